@@ -1,0 +1,54 @@
+#pragma once
+
+#include "io/io_result.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/ip/address.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvane::engine {
+
+namespace asio = boost::asio;
+
+// What the connection run asks of the virtual adapter, built from the gateway's tunnel answer.
+struct AdapterSettings {
+    std::string name = "Halvane";
+    // Kept for the Windows layer, which creates the adapter under this fixed identifier.
+    std::string identifier = "{00000000-01D1-589D-E7A9-3107E9C31A77}";
+    asio::ip::address address;
+    asio::ip::address destination;
+    asio::ip::address netmask;
+    std::uint32_t mtu = 1472;
+    bool enabled = true;
+    // In arrival order; empty when the gateway named none.
+    std::vector<asio::ip::address> dns_servers;
+};
+
+// The layer-3 virtual adapter: whole IP packets in and out, no link-layer header. Used by the packet
+// pump only, on the engine thread. Destroying it ends the packet exchange and removes the device.
+class Adapter {
+public:
+    virtual ~Adapter() = default;
+
+    // Reads one packet into `into` (at most its size). Gives 0 once the packet exchange has ended.
+    // Honours the cancellation of the awaiting coroutine.
+    virtual asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) = 0;
+
+    // Hands one packet to the system. Never waits: a full queue is a refused write.
+    virtual IoResult<void> write_packet(asio::const_buffer packet) = 0;
+};
+
+// Creates an adapter whose reads complete on `executor`; the error text names the layer's reason.
+using AdapterFactory = std::function<std::expected<std::unique_ptr<Adapter>, std::string>(
+    asio::any_io_executor executor, const AdapterSettings& settings)>;
+
+}  // namespace halvane::engine

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "io/gateway_stream.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvane::engine::test {
+
+// An in-memory gateway for tests. Each fed chunk is delivered by a read of its own (split further
+// when the reader's buffer is smaller), so a test decides exactly where reads split; everything the
+// engine writes is kept in written(). Writes, flushes and reads can be made to fail or to hang until
+// the awaiting coroutine is cancelled. Single-threaded: use it on its executor only.
+class MemoryGatewayStream final : public GatewayStream {
+public:
+    explicit MemoryGatewayStream(asio::any_io_executor executor);
+
+    // Queues one chunk for a later read.
+    void feed(std::string_view chunk);
+    // After the queued chunks, reads report the end of the stream.
+    void close();
+    // After the queued chunks, reads fail with `error`.
+    void fail_reads(boost::system::error_code error);
+
+    void fail_writes(boost::system::error_code error) { write_error_ = error; }
+    void fail_flush(boost::system::error_code error) { flush_error_ = error; }
+    void hang_writes(bool hang) { hang_writes_ = hang; }
+    void hang_flush(bool hang) { hang_flush_ = hang; }
+
+    [[nodiscard]] const std::string& written() const { return written_; }
+    [[nodiscard]] std::size_t reads() const { return reads_; }
+    [[nodiscard]] std::size_t flushes() const { return flushes_; }
+
+    asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) override;
+    asio::awaitable<IoResult<void>> write_all(asio::const_buffer bytes) override;
+    asio::awaitable<IoResult<void>> flush() override;
+
+private:
+    // Waits until feed(), close() or fail_reads() is called, or the awaiting coroutine is cancelled.
+    asio::awaitable<IoResult<void>> wait_for_input();
+    // Waits until the awaiting coroutine is cancelled.
+    asio::awaitable<IoResult<void>> hang();
+
+    asio::any_io_executor executor_;
+    asio::steady_timer input_signal_;
+    std::deque<std::string> chunks_;
+    std::optional<boost::system::error_code> read_end_;
+    std::string written_;
+    std::optional<boost::system::error_code> write_error_;
+    std::optional<boost::system::error_code> flush_error_;
+    bool hang_writes_ = false;
+    bool hang_flush_ = false;
+    std::size_t reads_ = 0;
+    std::size_t flushes_ = 0;
+};
+
+}  // namespace halvane::engine::test

@@ -1,0 +1,47 @@
+# Small helpers so that every piece declares its libraries, programs and tests the same way.
+
+find_package(Threads REQUIRED)
+
+set(HALVANE_WARNINGS -Wall -Wextra -Werror)
+
+# halvane_warnings(<target>): our own code builds warning-free.
+function(halvane_warnings target)
+  target_compile_options(${target} PRIVATE ${HALVANE_WARNINGS})
+endfunction()
+
+# halvane_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT seconds])
+# One GoogleTest executable registered with CTest as one test; label "netns" marks tests that need
+# root and make their own network namespaces.
+function(halvane_test name)
+  if(HALVANE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  halvane_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# halvane_fuzzer(<name> SOURCES ... CORPUS <dir> [LIBS ...]): a libFuzzer target, built only in the
+# fuzz build; scripts/fuzz runs it from a copy of its seed corpus.
+function(halvane_fuzzer name)
+  if(NOT HALVANE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_property(GLOBAL APPEND PROPERTY HALVANE_FUZZERS ${name})
+  set_property(GLOBAL APPEND PROPERTY HALVANE_FUZZ_LINES "$<TARGET_FILE:${name}> ${F_CORPUS}")
+endfunction()
