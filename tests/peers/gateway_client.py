@@ -49,14 +49,21 @@ class Answer:
 
 
 class GatewayClient:
+    """TLS through memory buffers over a plain socket, so that the way the gateway ends a
+    connection stays visible: a TCP reset raises ConnectionResetError, a TCP close without
+    close_notify ssl.SSLEOFError, a close_notify ConnectionError."""
+
     def __init__(self, port: int, cafile: str, server_name: str = "gw.test",
                  host: str = "127.0.0.1", timeout: float = 5):
         context = ssl.create_default_context(cafile=cafile)
-        raw = socket.create_connection((host, port), timeout=timeout)
+        self._incoming = ssl.MemoryBIO()
+        self._outgoing = ssl.MemoryBIO()
+        self._tls = context.wrap_bio(self._incoming, self._outgoing, server_hostname=server_name)
+        self.sock = socket.create_connection((host, port), timeout=timeout)
         try:
-            self.sock = context.wrap_socket(raw, server_hostname=server_name)
+            self._until_done(self._tls.do_handshake)
         except BaseException:
-            raw.close()
+            self.sock.close()
             raise
         self.host_header = f"{server_name}:{port}"
         self.cookies = {}
@@ -71,6 +78,34 @@ class GatewayClient:
     def __exit__(self, *exc):
         self.close()
 
+    def _until_done(self, operation):
+        while True:
+            try:
+                result = operation()
+                self._send_outgoing()
+                return result
+            except ssl.SSLWantReadError:
+                self._send_outgoing()
+                data = self.sock.recv(65536)
+                if data:
+                    self._incoming.write(data)
+                else:
+                    self._incoming.write_eof()
+
+    def _send_outgoing(self) -> None:
+        data = self._outgoing.read()
+        if data:
+            self.sock.sendall(data)
+
+    def send_bytes(self, data: bytes) -> None:
+        self._until_done(lambda: self._tls.write(data))
+
+    def _receive(self) -> bytes:
+        try:
+            return self._until_done(lambda: self._tls.read(65536))
+        except ssl.SSLZeroReturnError:
+            return b""
+
     # HTTP
 
     def request_bytes(self, method: str, path: str, body: bytes = None) -> bytes:
@@ -84,7 +119,7 @@ class GatewayClient:
         return ("\r\n".join(lines) + "\r\n\r\n").encode() + (body or b"")
 
     def request(self, method: str, path: str, body: bytes = None) -> Answer:
-        self.sock.sendall(self.request_bytes(method, path, body))
+        self.send_bytes(self.request_bytes(method, path, body))
         return self.read_answer()
 
     def read_answer(self) -> Answer:
@@ -120,7 +155,7 @@ class GatewayClient:
     # CSTP
 
     def send_frame(self, frame_type: int, payload: bytes = b"") -> None:
-        self.sock.sendall(b"STF\x01" + struct.pack(">HBB", len(payload), frame_type, 0) + payload)
+        self.send_bytes(b"STF\x01" + struct.pack(">HBB", len(payload), frame_type, 0) + payload)
 
     def read_frame(self):
         header = self._read_exactly(8)
@@ -135,7 +170,7 @@ class GatewayClient:
     # Reading
 
     def _fill(self) -> None:
-        data = self.sock.recv(65536)
+        data = self._receive()
         if not data:
             raise ConnectionError("the gateway closed the connection")
         self._buffer += data
