@@ -63,7 +63,9 @@ Options
                                 address a client can ping through the tunnel
   --at [N@]SECONDS COMMAND...   run a command SECONDS after every tunnel starts, or only after
                                 the N-th tunnel (1-based) starts (repeatable); e.g.
-                                --at "2 drop", --at "1@0.5 dpd 01020304"
+                                --at "2 drop", --at "1@0.5 dpd 01020304". Keep SECONDS
+                                above 0: the client drops bytes that arrive together with the
+                                tunnel answer, so a frame sent at once may never reach its pump
   --drop-after-frames N         drop (reset) a tunnel once it has received N frames
   --refuse-after-drop           stop listening once the gateway dropped a tunnel (connections
                                 are refused until "start-listening")
@@ -114,7 +116,8 @@ Record (JSON, rewritten whole through a rename within ~10 ms of every change)
      "skipped_bytes": bytes received outside valid frames}}],
  "violations": [{"connection", "what", "t"}]   everything the client did that it must not:
      wrong request line or header set/order, Cookie line not ending in ";", init or
-     credential documents not exact, unescaped "&"/"<", login steps out of order, a login
+     credential documents not exact, unescaped "&"/"<", a cookie we set on this connection
+     missing from a later request on it, login steps out of order, a login
      while holding a webvpnc session, a webvpnc sent after 401 took it back, Host not
      "<server name>:<port>", bytes outside frames, frame types a client never sends, data
      frames that are not one whole IP packet, unanswered or wrong DPD/keep-alive answers,

@@ -222,6 +222,9 @@ class ClientFaults(GatewayTestCase):
                     "username", "x").replace(b"x", b"a&b"))),
             "init body changed": lambda c: c.send_bytes(
                 c.request_bytes("POST", "/", init.replace(b"v0.1", b"v0.2"))),
+            "cookie we set left out": lambda c: (
+                c.request("POST", "/", init), c.cookies.clear(),
+                c.send_bytes(c.request_bytes("POST", "/auth", credential_body("username", "u")))),
             "unknown path": lambda c: c.send_bytes(c.request_bytes("POST", "/other", b"")),
             "wrong Host": lambda c: c.send_bytes(c.request_bytes("POST", "/", init).replace(
                 b"Host: gw.test:", b"Host: other.test:")),

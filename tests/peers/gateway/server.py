@@ -264,6 +264,7 @@ class Conversation:
         self._reader = reader
         self._writer = writer
         self._expected_step = "init"
+        self._cookies_set = {}   # what our Set-Cookie lines put into the client's jar
 
     def _violation(self, what: str) -> None:
         self._recorder.violation(self._connection["id"], what)
@@ -286,6 +287,7 @@ class Conversation:
             for what in request.violations:
                 self._violation(what)
             self._check_host(request)
+            self._check_cookies(request)
             token = request.cookies().get("webvpnc")
             if self._gateway.is_revoked(token):
                 self._violation("webvpnc sent again after a 401 answer took it back")
@@ -311,6 +313,12 @@ class Conversation:
             self._violation(f"Host {host!r} is not the server name {sni!r} and our port "
                             f"{self._gateway.port}")
 
+    def _check_cookies(self, request) -> None:
+        sent = request.cookies()
+        for name, value in self._cookies_set.items():
+            if sent.get(name) != value:
+                self._violation(f"cookie {name} that we set is missing or changed")
+
     async def _send(self, status: int, headers=(), body: bytes = None, chunked: bool = False):
         self._writer.write(answer(status, _REASONS.get(status, "Status"), headers, body, chunked))
         await self._writer.drain()
@@ -327,6 +335,10 @@ class Conversation:
             return "closed instead of answering a login request"
         status = 500 if spoil == "status-500" else 200
         entry["answer"] = status
+        for name, value in headers:
+            if name == "Set-Cookie":
+                cookie_name, _, rest = value.partition("=")
+                self._cookies_set[cookie_name] = rest.split(";")[0]
         headers = list(headers) + [("Connection", "keep-alive")]
         await self._send(status, headers, None if spoil == "no-body" else body,
                          self._options.chunked)

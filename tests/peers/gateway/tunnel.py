@@ -72,7 +72,8 @@ class Tunnel:
         finally:
             for timer in self._timers:
                 timer.cancel()
-            if self._frames.pending:
+            # A frame cut short by our own drop is not the client's fault.
+            if self._frames.pending and self.alive:
                 self._violation(f"{self._frames.pending} bytes of an unfinished frame at the end")
             self._end("ended")
 
