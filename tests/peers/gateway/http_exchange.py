@@ -9,7 +9,7 @@ the record; the exchange itself goes on wherever it can.
 import asyncio
 from dataclasses import dataclass, field
 
-MAX_HEAD = 64 * 1024
+# The head is bounded by the stream reader's limit (64 KiB), the body here.
 MAX_BODY = 1024 * 1024
 
 
