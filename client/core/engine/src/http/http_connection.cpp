@@ -42,24 +42,11 @@ asio::awaitable<HttpResult<HttpResponse>> HttpConnection::send_request(std::stri
     if (!head) {
         co_return std::unexpected(std::move(head.error()));
     }
-    HttpResponse response{head->status_code, std::move(head->headers), std::nullopt};
-    // A declared length wins over chunked coding; with neither, the answer ends with its head.
-    if (head->content_length) {
-        auto read = co_await read_body_by_length(*head_length, *head->content_length);
-        if (!read) {
-            co_return std::unexpected(std::move(read.error()));
-        }
-        response.body = std::move(*read);
-    } else if (head->chunked) {
-        auto read = co_await read_chunked_body(*head_length);
-        if (!read) {
-            co_return std::unexpected(std::move(read.error()));
-        }
-        response.body = std::move(*read);
-    } else {
-        buffer_.erase(0, *head_length);
+    auto answer_body = co_await read_body(*head_length, *head);
+    if (!answer_body) {
+        co_return std::unexpected(std::move(answer_body.error()));
     }
-    co_return response;
+    co_return HttpResponse{head->status_code, std::move(head->headers), std::move(*answer_body)};
 }
 
 asio::awaitable<HttpResult<void>> HttpConnection::write_request(const std::string& request)
@@ -90,6 +77,20 @@ asio::awaitable<HttpResult<std::size_t>> HttpConnection::read_head()
             co_return std::unexpected(std::move(read.error()));
         }
     }
+}
+
+asio::awaitable<HttpResult<std::optional<std::string>>> HttpConnection::read_body(std::size_t head_length,
+                                                                               const ResponseHead& head)
+{
+    // A declared length wins over chunked coding; with neither, the answer ends with its head.
+    if (head.content_length) {
+        co_return co_await read_body_by_length(head_length, *head.content_length);
+    }
+    if (head.chunked) {
+        co_return co_await read_chunked_body(head_length);
+    }
+    buffer_.erase(0, head_length);
+    co_return std::nullopt;
 }
 
 asio::awaitable<HttpResult<std::string>> HttpConnection::read_body_by_length(std::size_t head_length,

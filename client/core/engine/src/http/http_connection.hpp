@@ -3,6 +3,7 @@
 #include "http/cookie_jar.hpp"
 #include "http/http_error.hpp"
 #include "http/http_response.hpp"
+#include "http/response_head.hpp"
 #include "io/gateway_stream.hpp"
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace halvane::engine {
 
@@ -57,6 +59,8 @@ private:
     asio::awaitable<HttpResult<void>> write_request(const std::string& request);
     // Reads until the buffer holds a complete head; gives the head's length.
     asio::awaitable<HttpResult<std::size_t>> read_head();
+    // Reads the body in the form the head declares and consumes the answer from the buffer.
+    asio::awaitable<HttpResult<std::optional<std::string>>> read_body(std::size_t head_length, const ResponseHead& head);
     asio::awaitable<HttpResult<std::string>> read_body_by_length(std::size_t head_length, std::uint64_t length);
     asio::awaitable<HttpResult<std::string>> read_chunked_body(std::size_t head_length);
     // Reads until the buffer holds at least `count` bytes from `from`.
