@@ -29,7 +29,7 @@ std::expected<void, int> write_all(int fd, std::string_view content)
     return {};
 }
 
-// Removes the temporary file unless it has been given its final name.
+// Drops the temporary name; once placed, the file lives on under its final name.
 class TemporaryFile {
 public:
     explicit TemporaryFile(std::string name) : name_(std::move(name)) {}

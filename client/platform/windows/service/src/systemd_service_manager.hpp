@@ -3,7 +3,9 @@
 #include "notify_socket.hpp"
 #include "service_manager.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>

@@ -44,6 +44,15 @@ protected:
     }
     void TearDown() override { ::unsetenv(kChildPathVariable); }
 
+    ~ServiceBodyTest() override
+    {
+        // A test that failed half-way still ends the body it started.
+        if (body_.joinable() && eventually([&] { return manager_.registered_name().has_value(); })) {
+            manager_.send_control(control::kStop);
+        }
+        finish_body();
+    }
+
     void start_body()
     {
         body_ = std::thread([this] { service_main(manager_, {}, settings_); });
@@ -67,9 +76,6 @@ protected:
     FakeServiceManager manager_;
     ServiceBodySettings settings_{5000ms, 10ms};
     std::thread body_;
-
-public:
-    ~ServiceBodyTest() override { finish_body(); }
 };
 
 class StopRequest : public ServiceBodyTest, public ::testing::WithParamInterface<std::uint32_t> {};
