@@ -68,6 +68,8 @@ struct AddCase {
     const char* gateway_address;
     std::optional<std::string> error;
     std::vector<ForwardRow> adds;
+
+    friend void PrintTo(const AddCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AddHostRoute : public testing::TestWithParam<AddCase> {};
@@ -184,6 +186,8 @@ struct ReadFailureCase {
     ForwardTableReadError failure;
     const char* error;
     const char* line;
+
+    friend void PrintTo(const ReadFailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UnreadableTable : public testing::TestWithParam<ReadFailureCase> {};
