@@ -110,7 +110,7 @@ std::expected<void, std::string> add_link_address(int if_index, const asio::ip::
     entry.ifa_scope = RT_SCOPE_UNIVERSE;
     entry.ifa_index = static_cast<std::uint32_t>(if_index);
     netlink::Request request(RTM_NEWADDR, NLM_F_CREATE | NLM_F_EXCL, entry);
-    request.add(IFA_LOCAL, bytes_of(address)).add(IFA_ADDRESS, bytes_of(destination));
+    request.add_bytes(IFA_LOCAL, bytes_of(address)).add_bytes(IFA_ADDRESS, bytes_of(destination));
     return change(request, what);
 }
 

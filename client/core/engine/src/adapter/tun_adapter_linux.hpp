@@ -28,16 +28,9 @@ public:
                                                                          const AdapterNote& note);
 
     // Reads one packet into `into`; a packet longer than `into` is cut to its size. Gives 0 once
-    // the device has been removed from under the adapter.
-    //
-    // Cancellation: cancelling the awaiting coroutine (asio per-operation cancellation, as the
-    // operator|| of awaitable operators and parallel groups emit it) completes the read with
-    // asio::error::operation_aborted. From the moment cancellation is requested the read takes no
-    // further packet from the device, and a packet it has taken is always its result: between
-    // taking a packet and completing nothing is awaited. So cancellation never loses a packet; it
-    // is either in the result or still queued in the device for the next read. The one way to
-    // lose it is to drop a completed read's result, so a caller that races a read against
-    // something else must look at the read's result whenever it completed.
+    // the device has been removed from under the adapter. Cancellation as the interface says: the
+    // read checks for it before it takes a packet from the device and awaits nothing between
+    // taking one and completing.
     asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) override;
 
     // Gives asio::error::would_block when the device's queue is full (the packet is not taken).

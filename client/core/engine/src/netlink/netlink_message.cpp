@@ -24,7 +24,7 @@ void Request::append(Bytes bytes)
     bytes_.resize(NLMSG_ALIGN(bytes_.size()));
 }
 
-Request& Request::add(std::uint16_t attribute, Bytes value)
+Request& Request::add_bytes(std::uint16_t attribute, Bytes value)
 {
     rtattr header{};
     header.rta_len = static_cast<unsigned short>(RTA_LENGTH(value.size()));

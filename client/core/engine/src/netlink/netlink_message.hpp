@@ -31,12 +31,15 @@ public:
         append(std::as_bytes(std::span(&fixed, 1)));
     }
 
-    Request& add(std::uint16_t attribute, Bytes value);
+    Request& add_bytes(std::uint16_t attribute, Bytes value);
 
+    // A value of fixed size, such as an address in network byte order or a 32-bit number. Spans and
+    // containers go through add_bytes(), so that their bytes, not the view itself, are sent.
     template <Plain T>
+        requires(!std::is_convertible_v<const T&, Bytes>)
     Request& add(std::uint16_t attribute, const T& value)
     {
-        return add(attribute, std::as_bytes(std::span(&value, 1)));
+        return add_bytes(attribute, std::as_bytes(std::span(&value, 1)));
     }
 
     // The finished message, stamped with the sequence number that its answers will carry and with

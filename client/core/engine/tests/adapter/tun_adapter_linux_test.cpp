@@ -262,6 +262,23 @@ TEST_F(LinuxTunAdapter, CarriesPacketsBothWays)
     });
 }
 
+TEST_F(LinuxTunAdapter, LongPacketIsCutToTheArea)
+{
+    inside([] {
+        asio::io_context io;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), {});
+        ASSERT_TRUE(adapter) << adapter.error();
+        ASSERT_NO_FATAL_FAILURE(send_udp(remote_address, 9, std::string(100, 'x')));
+        std::array<unsigned char, 24> area{};
+
+        const auto n = complete(io, (*adapter)->read_packet(asio::buffer(area)));
+
+        ASSERT_TRUE(n);
+        EXPECT_EQ(*n, IoResult<std::size_t>(area.size()));
+        EXPECT_EQ(area[0], 0x45);
+    });
+}
+
 TEST_F(LinuxTunAdapter, ReleaseRemovesTheDeviceAndTheNameCanBeUsedAgain)
 {
     inside([] {
