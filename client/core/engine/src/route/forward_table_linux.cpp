@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <linux/rtnetlink.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace halvane::engine {
 

@@ -1,6 +1,7 @@
 #include "adapter/tun_adapter_linux.hpp"
 
 #include "network_namespace.hpp"
+#include "udp_packets.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -29,6 +30,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::run_command;
+using test::endpoint;
+using test::send_udp;
+using test::udp_packet;
+using test::udp_payload_to;
+using test::UdpSocket;
 
 constexpr auto adapter_address = "192.0.2.1";
 // Inside the adapter's subnet, so the kernel routes it to the adapter.
@@ -59,97 +65,21 @@ std::optional<T> complete(asio::io_context& io, asio::awaitable<T> task, asio::c
     return result;
 }
 
-class Socket {
-public:
-    Socket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() { ::close(fd_); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    [[nodiscard]] int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-sockaddr_in endpoint(const char* address, std::uint16_t port)
-{
-    sockaddr_in endpoint{};
-    endpoint.sin_family = AF_INET;
-    endpoint.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &endpoint.sin_addr);
-    return endpoint;
-}
-
-void send_udp(const char* address, std::uint16_t port, std::string_view payload)
-{
-    Socket socket;
-    const auto to = endpoint(address, port);
-    ASSERT_EQ(::sendto(socket.fd(), payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                       sizeof(to)),
-              static_cast<ssize_t>(payload.size()))
-        << std::strerror(errno);
-}
-
-// An IPv4 datagram with a correct header checksum; UDP allows a zero checksum.
-std::vector<unsigned char> udp_packet(const char* source, std::uint16_t source_port, const char* destination,
-                                      std::uint16_t destination_port, std::string_view payload)
-{
-    std::vector<unsigned char> packet(28 + payload.size());
-    const auto total = static_cast<std::uint16_t>(packet.size());
-    const auto udp_length = static_cast<std::uint16_t>(8 + payload.size());
-    packet[0] = 0x45;
-    packet[2] = total >> 8;
-    packet[3] = total & 0xFF;
-    packet[6] = 0x40;  // don't fragment
-    packet[8] = 64;
-    packet[9] = IPPROTO_UDP;
-    ::inet_pton(AF_INET, source, &packet[12]);
-    ::inet_pton(AF_INET, destination, &packet[16]);
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < 20; i += 2) {
-        sum += static_cast<std::uint32_t>(packet[i] << 8 | packet[i + 1]);
-    }
-    sum = (sum & 0xFFFF) + (sum >> 16);
-    sum = (sum & 0xFFFF) + (sum >> 16);
-    packet[10] = static_cast<unsigned char>(~sum >> 8);
-    packet[11] = static_cast<unsigned char>(~sum & 0xFF);
-    packet[20] = source_port >> 8;
-    packet[21] = source_port & 0xFF;
-    packet[22] = destination_port >> 8;
-    packet[23] = destination_port & 0xFF;
-    packet[24] = udp_length >> 8;
-    packet[25] = udp_length & 0xFF;
-    std::memcpy(&packet[28], payload.data(), payload.size());
-    return packet;
-}
-
-// The UDP payload when `packet` is an IPv4 datagram to `destination`.
-std::optional<std::string> udp_payload_to(std::span<const unsigned char> packet, const char* destination)
-{
-    in_addr expected{};
-    ::inet_pton(AF_INET, destination, &expected);
-    if (packet.size() < 28 || packet[0] != 0x45 || packet[9] != IPPROTO_UDP ||
-        std::memcmp(&packet[16], &expected, 4) != 0) {
-        return std::nullopt;
-    }
-    return std::string(reinterpret_cast<const char*>(&packet[28]), packet.size() - 28);
-}
-
 // Reads packets until a UDP datagram to `destination` comes (the kernel may send the adapter
-// packets of its own, IPv6 neighbour discovery for one) and gives its payload.
-asio::awaitable<std::optional<std::string>> read_udp_to(Adapter& adapter, const char* destination)
+// packets of its own) and gives its payload; nothing when no such datagram comes.
+asio::awaitable<std::string> read_udp_to(Adapter& adapter, const char* destination)
 {
     std::vector<unsigned char> area(1600);
     for (int packets = 0; packets < 50; ++packets) {
         const auto n = co_await adapter.read_packet(asio::buffer(area));
         if (!n || *n == 0) {
-            co_return std::nullopt;
+            break;
         }
         if (auto payload = udp_payload_to(std::span(area).first(*n), destination)) {
-            co_return payload;
+            co_return *payload;
         }
     }
-    co_return std::nullopt;
+    co_return std::string();
 }
 
 asio::awaitable<IoResult<std::size_t>> read_one(Adapter& adapter)
@@ -228,9 +158,9 @@ TEST_F(LinuxTunAdapter, CarriesPacketsBothWays)
         ASSERT_TRUE(adapter) << adapter.error();
 
         // The read waits before the packet comes, so it is the device that wakes it.
-        std::optional<std::optional<std::string>> outbound;
+        std::optional<std::string> outbound;
         asio::co_spawn(io, read_udp_to(**adapter, remote_address),
-                       [&](std::exception_ptr, std::optional<std::string> payload) { outbound = payload; });
+                       [&](std::exception_ptr, std::string payload) { outbound = payload; });
         io.poll();
         ASSERT_FALSE(outbound);
         ASSERT_NO_FATAL_FAILURE(send_udp(remote_address, 9, "outbound"));
@@ -238,7 +168,7 @@ TEST_F(LinuxTunAdapter, CarriesPacketsBothWays)
         io.run_for(5s);
         EXPECT_EQ(outbound, std::optional<std::string>("outbound"));
 
-        Socket receiver;
+        UdpSocket receiver;
         auto local = endpoint(adapter_address, 0);
         ASSERT_EQ(::bind(receiver.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof(local)), 0);
         socklen_t length = sizeof(local);
