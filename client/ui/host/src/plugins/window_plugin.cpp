@@ -149,7 +149,8 @@ bool WindowPlugin::setMinimumSize(const QSizeF& size) {
 }
 
 bool WindowPlugin::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Resize) {
+    // The type first: while the window is being destroyed it is no QQuickWindow any more.
+    if (event->type() == QEvent::Resize && watched == window_) {
         const auto* resize = static_cast<const QResizeEvent*>(event);
         const QSize allowed = ConstrainSize(resize->size(), resize->oldSize(), constraints_);
         if (allowed != resize->size()) {

@@ -18,7 +18,6 @@ WindowProcedure::WindowProcedure(QWindow* window, Handler handler)
         CheckDpi();
     });
     WatchScreen(window->screen());
-    last_dpi_ = MonitorDpi(window->screen());
 }
 
 WindowProcedure::~WindowProcedure() { Detach(); }
@@ -39,7 +38,10 @@ bool WindowProcedure::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::PlatformSurface:
             if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+                QPlatformSurfaceEvent::SurfaceCreated) {
+                // Until the platform has placed the window, it has no monitor of its own.
+                last_dpi_ = MonitorDpi(window_->screen());
+            } else {
                 Deliver({WindowMessageType::kDestroy});
             }
             break;
@@ -81,7 +83,7 @@ void WindowProcedure::WatchScreen(QScreen* screen) {
 }
 
 void WindowProcedure::CheckDpi() {
-    if (!window_) {
+    if (!window_ || last_dpi_ == 0) {
         return;
     }
     const int dpi = MonitorDpi(window_->screen());

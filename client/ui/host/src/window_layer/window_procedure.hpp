@@ -38,7 +38,7 @@ private:
     QPointer<QWindow> window_;
     Handler handler_;
     QMetaObject::Connection screen_dpi_connection_;
-    int last_dpi_ = 0;
+    int last_dpi_ = 0;  // 0 until the platform window exists
 };
 
 }  // namespace halvane::host
