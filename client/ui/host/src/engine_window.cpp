@@ -38,10 +38,9 @@ void EngineWindow::HandleWindowMessage(QWindow* window, const WindowMessage& mes
 }
 
 void EngineWindow::BeforeDestroy() {
-    if (view_controller_) {
-        std::unique_ptr<UiViewController> released = std::move(view_controller_);
-        released.reset();
-    }
+    // reset() empties the member before it releases the controller, so a message that arrives
+    // while the engine shuts down finds no controller.
+    view_controller_.reset();
     Win32Window::BeforeDestroy();
 }
 
