@@ -41,6 +41,8 @@ TEST_F(WindowPluginTest, KeepsTheAspectRatioAndTheMinimumSizeWhenResized) {
     ASSERT_TRUE(Do("setAspectRatio", Q_ARG(double, 0.63)));
     ASSERT_TRUE(Do("setMinimumSize", Q_ARG(QSizeF, QSizeF(315, 500))));
     EXPECT_EQ(window->minimumSize(), QSize(315, 500));
+    // Setting the rules leaves a window that keeps them alone.
+    EXPECT_EQ(window->size(), QSize(482, 763));
 
     // The user drags the right edge of the shown window: the height follows.
     window->show();

@@ -144,7 +144,10 @@ bool WindowPlugin::setMinimumSize(const QSizeF& size) {
     // The window manager keeps the user from dragging below it; the resize check below covers
     // window managers that do not.
     window_->setMinimumSize(constraints_.minimum);
-    window_->resize(ConstrainSize(window_->size(), window_->size(), constraints_));
+    const QSize current = window_->size();
+    if (current.width() < constraints_.minimum.width() || current.height() < constraints_.minimum.height()) {
+        window_->resize(ConstrainSize(current, current, constraints_));
+    }
     return true;
 }
 
