@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+namespace halvane::ui::testing {
+
+// Collects the debug lines written while it lives (and still lets them reach the console).
+class DebugLineCapture {
+public:
+    DebugLineCapture();
+    ~DebugLineCapture();
+    DebugLineCapture(const DebugLineCapture&) = delete;
+    DebugLineCapture& operator=(const DebugLineCapture&) = delete;
+
+    QStringList lines() const;
+    QStringList linesStartingWith(const QString& prefix) const;
+};
+
+}  // namespace halvane::ui::testing
