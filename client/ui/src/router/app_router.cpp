@@ -1,7 +1,5 @@
 #include "router/app_router.hpp"
 
-#include <QCoroSignal>
-
 #include "constants/routes.hpp"
 
 namespace halvane::ui {
@@ -26,6 +24,24 @@ std::unique_ptr<AppRouter> AppRouter::createRouter() {
 AppRouter::AppRouter(std::vector<Route> routes, QString initialLocation)
     : routes_(std::move(routes)), location_(std::move(initialLocation)) {}
 
+AppRouter::~AppRouter() {
+    while (!waiters_.empty()) {
+        close(waiters_.begin()->first, QVariant());
+    }
+}
+
+void AppRouter::close(int pageId, const QVariant& result) {
+    emit pageClosed(pageId, result);
+    auto waiter = waiters_.find(pageId);
+    if (waiter == waiters_.end()) {
+        return;
+    }
+    *waiter->second.result = result;
+    const std::coroutine_handle<> coroutine = waiter->second.coroutine;
+    waiters_.erase(waiter);
+    coroutine.resume();
+}
+
 AppRouter::Destination AppRouter::resolve(const QString& location) const {
     const QString path = QUrl(location).path();
     for (const Route& route : routes_) {
@@ -39,11 +55,12 @@ AppRouter::Destination AppRouter::resolve(const QString& location) const {
 }
 
 void AppRouter::closeAll() {
-    // Pages dropped with the stack are closed without a result.
-    for (auto id = stack_.rbegin(); id != stack_.rend(); ++id) {
-        emit pageClosed(*id, QVariant());
+    // Pages dropped with the stack are closed without a result. A waiting screen may act at once,
+    // so the stack is already empty while they are told.
+    const std::vector<int> closing = std::exchange(stack_, {});
+    for (auto id = closing.rbegin(); id != closing.rend(); ++id) {
+        close(*id, QVariant());
     }
-    stack_.clear();
 }
 
 void AppRouter::go(const QString& location) {
@@ -74,18 +91,12 @@ bool AppRouter::maybePop(const QVariant& result) {
     stack_.pop_back();
     emit pagePopped();
     emit depthChanged();
-    emit pageClosed(id, result);
+    close(id, result);
     return true;
 }
 
 QCoro::Task<QVariant> AppRouter::pushForResult(QUrl page, QVariantMap properties) {
-    const int id = push(page, properties);
-    while (true) {
-        const auto [closedId, result] = co_await qCoro(this, &AppRouter::pageClosed);
-        if (closedId == id) {
-            co_return result;
-        }
-    }
+    co_return co_await PageResult{this, push(page, properties), QVariant()};
 }
 
 }  // namespace halvane::ui

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
+#include <coroutine>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
     };
 
     static std::unique_ptr<AppRouter> createRouter();
+    // Pages still awaited for a result are closed without one.
+    ~AppRouter() override;
 
     // The destination of a location; a location without a route gets the error page.
     Destination resolve(const QString& location) const;
@@ -59,13 +63,30 @@ private:
         QUrl page;
     };
 
+    // Suspends a pushForResult until its page is closed.
+    struct PageResult {
+        AppRouter* router;
+        int pageId;
+        QVariant result;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) { router->waiters_[pageId] = {waiter, &result}; }
+        QVariant await_resume() { return std::move(result); }
+    };
+    struct Waiter {
+        std::coroutine_handle<> coroutine;
+        QVariant* result;
+    };
+
     AppRouter(std::vector<Route> routes, QString initialLocation);
     void closeAll();
+    void close(int pageId, const QVariant& result);
 
     std::vector<Route> routes_;
     QString location_;
     std::vector<int> stack_;  // ids of the shown pages, bottom first
     int nextPageId_ = 1;
+    std::map<int, Waiter> waiters_;
 };
 
 // Where the frame's QML files are compiled in.

@@ -4,7 +4,7 @@
 
 namespace halvane::ui::testing {
 
-// Collects the debug lines written while it lives (and still lets them reach the console).
+// Collects the debug lines (and warnings) written while it lives (and still lets them reach the console).
 class DebugLineCapture {
 public:
     DebugLineCapture();
@@ -13,6 +13,8 @@ public:
     DebugLineCapture& operator=(const DebugLineCapture&) = delete;
 
     QStringList lines() const;
+    // Warnings written meanwhile (the QML engine's errors, for one).
+    QStringList warnings() const;
     QStringList linesStartingWith(const QString& prefix) const;
 };
 

@@ -14,7 +14,8 @@ namespace halvane::ui::testing {
 // store), a short request time-out, installed as the current context while it lives.
 class TestContext {
 public:
-    explicit TestContext(QString webBaseUrl = QStringLiteral("https://web-api.halvane.invalid"),
+    // The default web base is a loopback port where nothing listens: no test reaches out by accident.
+    explicit TestContext(QString webBaseUrl = QStringLiteral("https://127.0.0.1:9"),
                          std::unique_ptr<CredentialStore> credentials = nullptr,
                          std::chrono::milliseconds requestTimeout = std::chrono::milliseconds(3000));
 

@@ -18,7 +18,7 @@ using testing::CannedHttpServer;
 
 class LocalApiTest : public ::testing::Test {
 protected:
-    testing::TestContext test{QStringLiteral("https://web-api.halvane.invalid"), nullptr, std::chrono::milliseconds(400)};
+    testing::TestContext test{QStringLiteral("https://127.0.0.1:9"), nullptr, std::chrono::milliseconds(400)};
     CannedHttpServer server;
     ApiService api{server.baseUrl(), test.context()};
 };
@@ -27,10 +27,10 @@ TEST_F(LocalApiTest, ConstructorsChooseTheirBase) {
     testing::DebugLineCapture debug;
     EXPECT_EQ(ApiService().baseUrl(), QStringLiteral("http://127.0.0.1:18999"));
     EXPECT_EQ(ApiService::adaptive().baseUrl(), QStringLiteral("http://127.0.0.1:18999"));
-    EXPECT_EQ(ApiService::web().baseUrl(), QStringLiteral("https://web-api.halvane.invalid"));
+    EXPECT_EQ(ApiService::web().baseUrl(), QStringLiteral("https://127.0.0.1:9"));
     EXPECT_EQ(debug.lines(),
               (QStringList{QStringLiteral("ApiService adaptive baseUrl=http://127.0.0.1:18999 (useWeb=false, webProd=true)"),
-                           QStringLiteral("ApiService web baseUrl=https://web-api.halvane.invalid (prod=true)")}));
+                           QStringLiteral("ApiService web baseUrl=https://127.0.0.1:9 (prod=true)")}));
 }
 
 TEST_F(LocalApiTest, ConnectPostsTheCallersObjectWithoutWebHeaders) {
