@@ -71,8 +71,11 @@ extern "C" Q_DECL_EXPORT int halvane_app_entry(const halvane::ui_engine::EntryCo
     }
     QQmlEngine& engine = *entry->engine;
 
-    // 1. The toolkit: the controls' style must be chosen before any screen loads them.
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // 1. The toolkit: the controls' style must be chosen before any screen loads them (and can be
+    // chosen only once per process).
+    if (QQuickStyle::name() != QLatin1String("Material")) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    }
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 
     // 2. The window, through the host's plug-ins.
