@@ -29,8 +29,6 @@ struct DeleteLater {
 
 void debugLine(const QString& line) { qDebug().noquote() << line; }
 
-QString compactJson(const Json& value) { return jsonToQString(value); }
-
 QCoro::Task<QNetworkRequest> buildRequest(const Request& request, const QUrl& url) {
     QNetworkRequest networkRequest(url);
     if (request.method == "POST") {
@@ -56,7 +54,7 @@ QCoro::Task<ApiResult> send(Request request) {
     const QString verb = QString::fromLatin1(request.method);
     if (request.method == "POST") {
         debugLine(maskSecrets(QStringLiteral("ApiService POST: %1 body: %2")
-                                  .arg(request.url, request.body ? compactJson(*request.body)
+                                  .arg(request.url, request.body ? jsonToQString(*request.body)
                                                                  : QStringLiteral("(empty)"))));
     } else {
         debugLine(QStringLiteral("ApiService GET: ") + maskSecrets(request.url));

@@ -11,11 +11,22 @@ namespace halvane::ui {
 
 namespace {
 
+// The value of one ASCII digit in base 16, or -1.
+int digitValue(QChar c) {
+    const char16_t u = c.toLower().unicode();
+    if (u >= '0' && u <= '9') {
+        return u - '0';
+    }
+    if (u >= 'a' && u <= 'f') {
+        return u - 'a' + 10;
+    }
+    return -1;
+}
+
 std::optional<qint64> parseWholeNumber(QString text) {
     text = text.trimmed();
-    bool negative = false;
-    if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'))) {
-        negative = text.startsWith(QLatin1Char('-'));
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+'))) {
         text.remove(0, 1);
     }
     int base = 10;
@@ -26,22 +37,17 @@ std::optional<qint64> parseWholeNumber(QString text) {
     if (text.isEmpty()) {
         return std::nullopt;
     }
+    // Accumulated as a magnitude so that the most negative value still fits.
+    constexpr quint64 kMaxMagnitude = quint64(std::numeric_limits<qint64>::max()) + 1;
     quint64 magnitude = 0;
     for (QChar c : text) {
-        const int digit = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
-                          : base == 16 && QStringLiteral("abcdef").contains(c.toLower())
-                              ? c.toLower().unicode() - 'a' + 10
-                              : -1;
-        if (digit < 0 || digit >= base) {
-            return std::nullopt;
-        }
-        if (magnitude > (std::numeric_limits<quint64>::max() - digit) / base) {
+        const int digit = digitValue(c);
+        if (digit < 0 || digit >= base || magnitude > (kMaxMagnitude - digit) / base) {
             return std::nullopt;
         }
         magnitude = magnitude * base + digit;
     }
-    constexpr quint64 maxPositive = std::numeric_limits<qint64>::max();
-    if (magnitude > maxPositive + (negative ? 1 : 0)) {
+    if (magnitude == kMaxMagnitude && !negative) {
         return std::nullopt;
     }
     return negative ? static_cast<qint64>(0 - magnitude) : static_cast<qint64>(magnitude);
