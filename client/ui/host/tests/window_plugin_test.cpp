@@ -70,6 +70,9 @@ TEST_F(WindowPluginTest, SetsSizeBoundsAndCentresOnTheDisplayUnderThePointer) {
     ASSERT_TRUE(Do("setBounds", Q_ARG(QRectF, QRectF(100, 120, 400, 640))));
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->geometry() == QRect(100, 120, 400, 640); }));
     EXPECT_EQ(Call<QRectF>(*plugin, "getBounds"), QRectF(100, 120, 400, 640));
+
+    ASSERT_TRUE(Do("setPosition", Q_ARG(QPointF, QPointF(200.6, 240.2))));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->framePosition() == QPoint(201, 240); }));
 }
 
 TEST_F(WindowPluginTest, ChangesAndReportsTheWindowState) {

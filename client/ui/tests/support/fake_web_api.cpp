@@ -31,7 +31,13 @@ QString FakeWebApi::Request::header(const QString& name) const {
 
 FakeWebApi::FakeWebApi() {
     const QString dir = folder_.path();
-    if (QProcess::execute(QStringLiteral("python3"), {QStringLiteral(HALVANE_MAKE_TEST_CA), dir}) != 0) {
+    const QStringList makeCertificates{QStringLiteral(HALVANE_TEST_CA), dir, QStringLiteral("--name"),
+                                       QStringLiteral("server"), QStringLiteral("--dns"), QStringLiteral("localhost"),
+                                       QStringLiteral("--ip"), QStringLiteral("127.0.0.1")};
+    QProcess maker;
+    maker.setStandardOutputFile(QProcess::nullDevice());
+    maker.start(QStringLiteral("python3"), makeCertificates);
+    if (!maker.waitForFinished(60000) || maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0) {
         return;
     }
     trustCertificateAuthority(dir + QStringLiteral("/ca.pem"));

@@ -70,6 +70,14 @@ bool WindowPlugin::setBounds(const QRectF& bounds) {
     return true;
 }
 
+bool WindowPlugin::setPosition(const QPointF& position) {
+    if (!window_) {
+        return false;
+    }
+    window_->setFramePosition(position.toPoint());
+    return true;
+}
+
 bool WindowPlugin::center() {
     const QScreen* display = DisplayUnderCursor();
     if (!window_ || display == nullptr) {

@@ -45,6 +45,8 @@ public:
     Q_INVOKABLE bool setSize(const QSizeF& size);
     Q_INVOKABLE QRectF getBounds() const;
     Q_INVOKABLE bool setBounds(const QRectF& bounds);
+    // Moves the window's outer top-left corner to `position`, in logical desktop pixels.
+    Q_INVOKABLE bool setPosition(const QPointF& position);
     // Centres the window in the visible area of the display under the mouse pointer.
     Q_INVOKABLE bool center();
 
