@@ -1,5 +1,7 @@
 #include "pump_harness.hpp"
 
+#include "forwarding.hpp"
+
 #include <boost/asio/co_spawn.hpp>
 
 #include <sstream>
@@ -8,39 +10,6 @@
 namespace halvane::engine::test {
 
 namespace {
-
-class ForwardingAdapter final : public Adapter {
-public:
-    ForwardingAdapter(Adapter& inner, std::vector<std::string>& released) : inner_(inner), released_(released) {}
-    ~ForwardingAdapter() override { released_.emplace_back("adapter"); }
-
-    asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) override
-    {
-        return inner_.read_packet(into);
-    }
-    IoResult<void> write_packet(asio::const_buffer packet) override { return inner_.write_packet(packet); }
-
-private:
-    Adapter& inner_;
-    std::vector<std::string>& released_;
-};
-
-class ForwardingStream final : public GatewayStream {
-public:
-    ForwardingStream(GatewayStream& inner, std::vector<std::string>& released) : inner_(inner), released_(released) {}
-    ~ForwardingStream() override { released_.emplace_back("stream"); }
-
-    asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) override
-    {
-        return inner_.read_some(into);
-    }
-    asio::awaitable<IoResult<void>> write_all(asio::const_buffer bytes) override { return inner_.write_all(bytes); }
-    asio::awaitable<IoResult<void>> flush() override { return inner_.flush(); }
-
-private:
-    GatewayStream& inner_;
-    std::vector<std::string>& released_;
-};
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -60,7 +29,7 @@ void PumpHarness::start(std::chrono::steady_clock::duration write_timeout)
 {
     asio::co_spawn(io,
                    relay_tunnel(std::make_unique<ForwardingAdapter>(adapter, released),
-                                std::make_unique<ForwardingStream>(gateway, released), write_timeout, token, bytes_in,
+                                std::make_unique<ForwardingStream>(gateway, released, write_turns), write_timeout, token, bytes_in,
                                 bytes_out),
                    [this](std::exception_ptr failure, RelayResult result) {
                        if (failure) {
@@ -77,6 +46,14 @@ void PumpHarness::settle()
         io.restart();
         while (io.poll() > 0) {
         }
+    });
+}
+
+void PumpHarness::step()
+{
+    console_.during([this] {
+        io.restart();
+        io.poll_one();
     });
 }
 

@@ -17,8 +17,8 @@ namespace halvane::engine::test {
 
 // relay_tunnel over an in-memory adapter and gateway that the test keeps: the pump gets stand-ins
 // that forward to them and note when the pump releases them. The test feeds input, lets the pump run
-// until it waits again (settle), and finally runs it to its end; the console lines it writes on
-// the way are collected.
+// until it waits again (settle) or only one step further (step), and finally runs it to its end;
+// the console lines it writes on the way are collected.
 class PumpHarness {
 public:
     PumpHarness();
@@ -26,6 +26,8 @@ public:
     void start(std::chrono::steady_clock::duration write_timeout = std::chrono::seconds(3));
     // Runs everything that is ready, until the pump waits for a source again (or has ended).
     void settle();
+    // Runs at most one ready handler.
+    void step();
     // Runs until the pump has ended (at most a few seconds) and gives its result.
     RelayResult finish();
 
@@ -41,6 +43,9 @@ public:
     ByteCounter bytes_out = make_byte_counter();
     // "adapter" and "stream" in the order the pump released them.
     std::vector<std::string> released;
+    // How many turns of the runtime each write and flush to the gateway takes before it completes,
+    // so that reads can finish while the pump is sending.
+    std::size_t write_turns = 0;
 
 private:
     std::optional<RelayResult> result_;
