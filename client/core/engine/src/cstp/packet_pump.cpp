@@ -189,12 +189,15 @@ asio::awaitable<PacketPump::EndReason> PacketPump::send_packets(std::span<const 
         case PacketCut::Kind::oversized_packet:
             offset += cut.length;
             break;
-        case PacketCut::Kind::packet:
-            if (auto end = co_await send_packet(pending.subspan(offset, cut.length))) {
+        case PacketCut::Kind::packet: {
+            const auto packet = pending.subspan(offset, cut.length);
+            if (auto end = co_await send_frame(encode_frame(frame_type::CSTP_DATA, packet, frame_area()))) {
                 co_return end;
             }
+            bytes_in_->fetch_add(packet.size(), std::memory_order_relaxed);
             offset += cut.length;
             break;
+        }
         }
     }
     if (held_before) {
@@ -202,16 +205,6 @@ asio::awaitable<PacketPump::EndReason> PacketPump::send_packets(std::span<const 
     } else {
         adapter_buffer_.append(pending.subspan(offset));
     }
-    co_return std::nullopt;
-}
-
-asio::awaitable<PacketPump::EndReason> PacketPump::send_packet(std::span<const std::uint8_t> packet)
-{
-    const auto frame = encode_frame(frame_type::CSTP_DATA, packet, {frame_area_.get(), kMaxFrameSize});
-    if (auto end = co_await send_frame(frame)) {
-        co_return end;
-    }
-    bytes_in_->fetch_add(packet.size(), std::memory_order_relaxed);
     co_return std::nullopt;
 }
 
@@ -252,7 +245,7 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_control_frame(const Gatewa
     case frame_type::DPD_REQ:
         write_line(stdout, "sending DPD-RESP, payload_size=" + std::to_string(frame.payload.size()));
         co_return co_await send_frame(
-            encode_frame(frame_type::DPD_RESP, frame.payload, {frame_area_.get(), kMaxFrameSize}));
+            encode_frame(frame_type::DPD_RESP, frame.payload, frame_area()));
     case frame_type::CSTP_KEEPALIVE:
         co_return co_await send_frame(kKeepAliveFrame);
     case frame_type::CSTP_DISCONNECT:
@@ -265,29 +258,31 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_control_frame(const Gatewa
 
 asio::awaitable<PacketPump::EndReason> PacketPump::send_frame(std::span<const std::uint8_t> frame)
 {
-    if (auto end = co_await within_deadline(stream_->write_all(asio::buffer(frame.data(), frame.size())),
-                                            "write to TLS timed out", "write to TLS failed")) {
-        co_return end;
-    }
-    co_return co_await within_deadline(stream_->flush(), "flush timed out", "flush failed");
-}
-
-asio::awaitable<PacketPump::EndReason> PacketPump::within_deadline(asio::awaitable<IoResult<void>> operation,
-                                                                  std::string_view timed_out, std::string_view failed)
-{
-    deadline_.start();
-    const auto done = co_await std::move(operation);
-    if (deadline_.finish()) {
-        if (!done) {
-            co_return timed_out;
-        }
-        // It finished just as its deadline passed; the cancellation found nothing left to cancel.
+    if (late_expiry_) {
+        // An earlier write or flush finished just as its deadline passed: the cancellation found
+        // nothing left to cancel, but its mark must not linger for the operations to come.
+        late_expiry_ = false;
         co_await asio::this_coro::reset_cancellation_state();
     }
-    if (!done) {
-        co_return failed;
+    deadline_.start();
+    const auto written = co_await stream_->write_all(asio::buffer(frame.data(), frame.size()));
+    if (auto end = bounded_end(written, "write to TLS timed out", "write to TLS failed")) {
+        co_return end;
     }
-    co_return std::nullopt;
+    deadline_.start();
+    const auto flushed = co_await stream_->flush();
+    co_return bounded_end(flushed, "flush timed out", "flush failed");
+}
+
+PacketPump::EndReason PacketPump::bounded_end(const IoResult<void>& done, std::string_view timed_out,
+                                              std::string_view failed)
+{
+    const bool expired = deadline_.finish();
+    if (done) {
+        late_expiry_ = late_expiry_ || expired;
+        return std::nullopt;
+    }
+    return expired ? timed_out : failed;
 }
 
 void PacketPump::hand_back(ReadSource& source)

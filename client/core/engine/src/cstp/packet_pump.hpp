@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cstp/byte_queue.hpp"
+#include "cstp/frame.hpp"
 #include "cstp/frame_reader.hpp"
 #include "cstp/relay_tunnel.hpp"
 #include "cstp/wakeup.hpp"
@@ -64,12 +65,13 @@ private:
 
     asio::awaitable<EndReason> on_adapter_read();
     asio::awaitable<EndReason> send_packets(std::span<const std::uint8_t> fresh);
-    asio::awaitable<EndReason> send_packet(std::span<const std::uint8_t> packet);
     asio::awaitable<EndReason> on_stream_read();
     asio::awaitable<EndReason> on_control_frame(const GatewayFrame& frame);
     asio::awaitable<EndReason> send_frame(std::span<const std::uint8_t> frame);
-    asio::awaitable<EndReason> within_deadline(asio::awaitable<IoResult<void>> operation, std::string_view timed_out,
-                                               std::string_view failed);
+    // Ends a write or flush under the deadline: nothing when it succeeded, else the text for a time-out
+    // or for a failure.
+    EndReason bounded_end(const IoResult<void>& done, std::string_view timed_out, std::string_view failed);
+    std::span<std::uint8_t> frame_area() { return {frame_area_.get(), kMaxFrameSize}; }
     void hand_back(ReadSource& source);
 
     asio::awaitable<void> watch_token();
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<std::uint8_t[]> frame_area_;
 
     WriteDeadline deadline_;
+    bool late_expiry_ = false;
     Wakeup cycle_wake_;
     bool token_cancelled_ = false;
     ReadSource adapter_source_;
