@@ -3,6 +3,11 @@
 find_package(Threads REQUIRED)
 
 set(HALVANE_WARNINGS -Wall -Wextra -Werror)
+if(HALVANE_SANITIZE)
+  # g++ 12 reports uninitialised reads inside libstdc++ (std::regex, std::function) that only the
+  # sanitizer's instrumentation makes it believe in.
+  list(APPEND HALVANE_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 # halvane_warnings(<target>): our own code builds warning-free.
 function(halvane_warnings target)
