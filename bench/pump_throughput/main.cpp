@@ -27,12 +27,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace halvane::bench {
 namespace {
@@ -48,9 +49,12 @@ constexpr std::chrono::seconds kWriteTimeout{3};
 // so this shows its cost per packet even when other work on the machine skews the rates.
 std::chrono::nanoseconds thread_cpu_time()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto to_duration = [](const timeval& value) {
+        return std::chrono::seconds(value.tv_sec) + std::chrono::microseconds(value.tv_usec);
+    };
+    return to_duration(usage.ru_utime) + to_duration(usage.ru_stime);
 }
 
 struct Rate {

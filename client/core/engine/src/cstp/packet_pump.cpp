@@ -6,6 +6,7 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -326,11 +327,15 @@ void PacketPump::spawn(Task& task, asio::awaitable<void> body)
     task.running = true;
     asio::co_spawn(executor_, std::move(body),
                    asio::bind_cancellation_slot(task.stop.slot(), [this, &task](std::exception_ptr failure) {
-                       task.running = false;
-                       if (failure && !task_failure_) {
-                           task_failure_ = failure;
-                       }
-                       cycle_wake_.notify();
+                       // Noted from the executor's queue rather than on the task's own stack: the pump
+                       // may end once its last task is noted, and must not end beneath a task.
+                       asio::post(executor_, [this, &task, failure] {
+                           task.running = false;
+                           if (failure && !task_failure_) {
+                               task_failure_ = failure;
+                           }
+                           cycle_wake_.notify();
+                       });
                    }));
 }
 
