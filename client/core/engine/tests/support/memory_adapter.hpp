@@ -21,7 +21,7 @@ class MemoryAdapter final : public Adapter {
 public:
     explicit MemoryAdapter(asio::any_io_executor executor);
 
-    // Queues one chunk for a later read.
+    // Queues one chunk (not empty: a read of 0 bytes means the end) for a later read.
     void feed(std::string_view chunk);
     // After the queued chunks, reads give 0: the packet exchange has ended.
     void close();
