@@ -2,7 +2,8 @@
 #include "loopback_tls.hpp"
 #include "network_namespace.hpp"
 #include "packets.hpp"
-#include "udp_packets.hpp"
+
+#include "../adapter/udp_packets.hpp"
 
 #include "adapter/tun_adapter_linux.hpp"
 #include "cstp/relay_tunnel.hpp"
