@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace halvane::logging {
@@ -23,6 +25,22 @@ TEST(LogLine, Layout)
               "[2026-01-02T03:04:05Z INFO  tandrel] Starting tandrel on http://127.0.0.1:18999\n");
     EXPECT_EQ(line(Level::Error, "x", "m"), "[2026-01-02T03:04:05Z ERROR x] m\n");
     EXPECT_EQ(line(Level::Warn, "", "m"), "[2026-01-02T03:04:05Z WARN ] m\n");
+}
+
+TEST(LogLine, TimeIsUtcWhateverTheLocalZone)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    ::setenv("TZ", "JST-9", 1);
+    ::tzset();
+    const auto text = line(Level::Info, "t", "m");
+    if (saved) {
+        ::setenv("TZ", previous.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    EXPECT_EQ(text, "[2026-01-02T03:04:05Z INFO  t] m\n");
 }
 
 TEST(LogLine, ContinuationLinesAreIndented)
