@@ -26,7 +26,11 @@ public:
     {
         return value(fmt::format("floating point `{}`", text), std::nullopt);
     }
-    bool string(string_t& v) override { return value(fmt::format("string {}", json(v).dump()), std::move(v)); }
+    bool string(string_t& v) override
+    {
+        auto kind = fmt::format("string {}", json(v).dump());
+        return value(kind, std::move(v));
+    }
     bool binary(binary_t&) override { return value("bytes", std::nullopt); }
 
     bool start_object(std::size_t) override { return open("map", Form::Object); }

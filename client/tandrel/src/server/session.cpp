@@ -7,6 +7,8 @@
 #include "server/worker.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
@@ -87,9 +89,13 @@ asio::awaitable<void> Session::serve()
     auto head_deadline = accepted_at_ + settings.head_timeout;
     for (bool first = true;; first = false) {
         if (!first) {
-            if (buffer_.size() == 0 && !co_await next_request_begins()) {
-                co_await close();
-                co_return;
+            if (buffer_.size() == 0) {
+                // g++ 12 miscompiles a co_await inside an if condition: results go through a variable.
+                const bool begun = co_await next_request_begins();
+                if (!begun) {
+                    co_await close();
+                    co_return;
+                }
             }
             head_deadline = Clock::now() + settings.head_timeout;
         }
@@ -102,14 +108,31 @@ asio::awaitable<void> Session::serve()
             co_return;
         }
         if (error) {
-            if (const auto refusal = refusal_for(error)) {
+            const auto refusal = refusal_for(error);
+            if (refusal) {
                 co_await answer_and_close(*refusal);
             } else {
                 co_await close();
             }
             co_return;
         }
-        if (!co_await respond(parser)) {
+        const bool keep_alive = parser.keep_alive();
+        const unsigned version = parser.head().version;
+        const auto answer = co_await handle(parser);
+        if (!answer.response) {
+            co_await close();
+            co_return;
+        }
+        if (answer.close_after) {
+            co_await answer_and_close(*answer.response);
+            co_return;
+        }
+        const bool sent = co_await send(*answer.response, connection_field(version, keep_alive));
+        if (!sent) {
+            co_return;
+        }
+        if (!keep_alive) {
+            co_await close();
             co_return;
         }
     }
@@ -125,19 +148,16 @@ asio::awaitable<bool> Session::next_request_begins()
     co_return !error && received > 0;
 }
 
-asio::awaitable<bool> Session::respond(RequestParser& parser)
+asio::awaitable<Session::Answer> Session::handle(RequestParser& parser)
 {
     const auto& settings = worker_.settings();
     const Route* route = worker_.app().find(parser.head().method, parser.head().path());
-    const bool keep_alive = parser.keep_alive();
-    const unsigned version = parser.head().version;
-
     Request request;
     if (route != nullptr && route->body == BodyUse::Json) {
-        if (auto refusal = refuse_json_head(parser.head(), settings.json_body_limit)) {
+        auto refusal = refuse_json_head(parser.head(), settings.json_body_limit);
+        if (refusal) {
             // The body, if any, is left unread, so the connection cannot carry another request.
-            co_await answer_and_close(*refusal);
-            co_return false;
+            co_return Answer{std::move(refusal), true};
         }
         parser.decode_body(decoding::make_body_decoder(parser.head().content_encoding), request.body,
                            settings.json_body_limit);
@@ -145,39 +165,21 @@ asio::awaitable<bool> Session::respond(RequestParser& parser)
         parser.discard_body();
     }
 
-    const auto body = co_await read_body(parser);
-    if (body.refusal) {
-        co_await answer_and_close(*body.refusal);
-        co_return false;
-    }
+    auto body = co_await read_body(parser);
     if (!body.complete) {
-        co_await close();
-        co_return false;
+        co_return Answer{std::move(body.refusal), true};
     }
 
     request.head = parser.take_head();
-    std::optional<Response> response;
     if (route == nullptr) {
-        response = empty_answer(404);
-    } else {
-        try {
-            response = route->handler(request);
-        } catch (const std::exception& failure) {
-            logging::error(kServerLogTarget, "handler {} failed: {}", route->name, failure.what());
-        }
+        co_return Answer{empty_answer(404), false};
     }
-    if (!response) {
-        co_await answer_and_close(empty_answer(500));
-        co_return false;
+    try {
+        co_return Answer{route->handler(request), false};
+    } catch (const std::exception& failure) {
+        logging::error(kServerLogTarget, "handler {} failed: {}", route->name, failure.what());
     }
-    if (!co_await send(*response, connection_field(version, keep_alive))) {
-        co_return false;
-    }
-    if (!keep_alive) {
-        co_await close();
-        co_return false;
-    }
-    co_return true;
+    co_return Answer{empty_answer(500), true};
 }
 
 asio::awaitable<Session::BodyOutcome> Session::read_body(RequestParser& parser)
@@ -206,6 +208,10 @@ asio::awaitable<Session::BodyOutcome> Session::read_body(RequestParser& parser)
 
 asio::awaitable<bool> Session::send(const Response& response, ConnectionField connection)
 {
+    if (worker_.stop_requested()) {
+        abort();
+        co_return false;
+    }
     output_.clear();
     serialize(response, connection, output_);
     const auto [error, sent] = co_await asio::async_write(socket_, asio::buffer(output_), as_result);
@@ -219,9 +225,11 @@ asio::awaitable<bool> Session::send(const Response& response, ConnectionField co
 
 asio::awaitable<void> Session::answer_and_close(const Response& response)
 {
-    if (co_await send(response, ConnectionField::Close)) {
+    const bool sent = co_await send(response, ConnectionField::Close);
+    if (sent) {
         co_await close();
     }
+    co_return;
 }
 
 asio::awaitable<void> Session::close()
@@ -229,15 +237,14 @@ asio::awaitable<void> Session::close()
     boost::system::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     arm(Clock::now() + worker_.settings().disconnect_timeout);
-    for (;;) {
+    boost::system::error_code read_error;
+    do {
         buffer_.clear();
-        const auto [error, received] = co_await socket_.async_read_some(buffer_.prepare(4096), as_result);
-        if (error) {
-            break;
-        }
-    }
+        co_await socket_.async_read_some(buffer_.prepare(4096), asio::redirect_error(asio::use_awaitable, read_error));
+    } while (!read_error);
     disarm();
     socket_.close(ignored);
+    co_return;
 }
 
 }  // namespace halvane::server

@@ -43,11 +43,18 @@ private:
         std::optional<Response> refusal;
     };
 
+    // What a request gets: an answer, and whether the connection closes after it; no answer when
+    // the peer went away.
+    struct Answer {
+        std::optional<Response> response;
+        bool close_after = false;
+    };
+
     // Waits for the first byte of the next request for at most the keep-alive time.
     asio::awaitable<bool> next_request_begins();
     asio::awaitable<BodyOutcome> read_body(RequestParser& parser);
-    // Answers one request whose head is complete; false when the connection is done.
-    asio::awaitable<bool> respond(RequestParser& parser);
+    // Reads the rest of a request whose head is complete and runs its handler.
+    asio::awaitable<Answer> handle(RequestParser& parser);
     asio::awaitable<bool> send(const Response& response, ConnectionField connection);
     asio::awaitable<void> answer_and_close(const Response& response);
     // Shuts our side, then waits (briefly) for the peer to close its side before dropping the socket,

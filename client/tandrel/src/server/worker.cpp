@@ -67,6 +67,7 @@ void Worker::start_session(UniqueFd socket, std::chrono::steady_clock::time_poin
 
 void Worker::force_stop()
 {
+    stop_requested_.store(true, std::memory_order_relaxed);
     asio::post(io_, [this] {
         stopping_ = true;
         for (auto* session : sessions_) {

@@ -36,6 +36,10 @@ public:
     // free to do so.
     void force_stop();
 
+    // Set the moment a forced stop is asked for, before the worker's thread gets to it: a handler
+    // that finishes afterwards has its answer dropped.
+    [[nodiscard]] bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
+
     [[nodiscard]] const ServerSettings& settings() const { return settings_; }
     [[nodiscard]] const App& app() const { return *app_; }
 
@@ -51,6 +55,7 @@ private:
     std::function<void()> room_available_;
     std::optional<App> app_;
     std::atomic<std::size_t> open_connections_{0};
+    std::atomic<bool> stop_requested_{false};
     bool stopping_ = false;
     std::unordered_set<Session*> sessions_;
     // Last member, so it goes first: destroying it destroys the sessions still pending on it, and
