@@ -46,12 +46,13 @@ asio::awaitable<std::expected<void, std::error_code>> serve()
     if (!server) {
         co_return std::unexpected(server.error());
     }
+    // Ctrl-C is taken over just before the server starts, so that no interrupt can fall between
+    // the first answer and the handler.
+    const auto executor = co_await asio::this_coro::executor;
+    asio::signal_set interrupt(executor, SIGINT);
     if (auto started = (*server)->start([state] { return build_app(state); }); !started) {
         co_return std::unexpected(started.error());
     }
-
-    const auto executor = co_await asio::this_coro::executor;
-    asio::signal_set interrupt(executor, SIGINT);
     co_await interrupt.async_wait(asio::use_awaitable);
     logging::info(server::kServerLogTarget, "interrupt received, stopping at once");
     (*server)->force_stop();

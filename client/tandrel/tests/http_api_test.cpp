@@ -24,7 +24,7 @@ class Api : public ::testing::Test {
 protected:
     HttpAnswer ask(const std::string& request)
     {
-        auto answer = exchange(service.endpoint(), request);
+        auto answer = request_once(service.endpoint(), request);
         EXPECT_TRUE(answer) << request;
         return answer.value_or(HttpAnswer{});
     }

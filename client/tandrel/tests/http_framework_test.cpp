@@ -82,8 +82,8 @@ TEST_F(Framework, UnmatchedPathsAndMethodsAre404WithAnEmptyBody)
         client.send("GET /metrics HTTP/1.1\r\n\r\n");
         EXPECT_EQ(client.read_answer().value_or(HttpAnswer{}).status, 200u) << request;
     }
-    EXPECT_EQ(exchange(service.endpoint(), "GET /status?x=1&y HTTP/1.1\r\n\r\n")->status, 200u);
-    EXPECT_EQ(exchange(service.endpoint(), "GET http://127.0.0.1:18999/metrics HTTP/1.1\r\n\r\n")->status, 200u);
+    EXPECT_EQ(request_once(service.endpoint(), "GET /status?x=1&y HTTP/1.1\r\n\r\n")->status, 200u);
+    EXPECT_EQ(request_once(service.endpoint(), "GET http://127.0.0.1:18999/metrics HTTP/1.1\r\n\r\n")->status, 200u);
 }
 
 TEST_F(Framework, MalformedRequestsAndOtherVersionsAre400AndClosed)
@@ -113,10 +113,10 @@ TEST_F(Framework, OverlongHeadsAre431AndClosed)
         }
         return head + "\r\n";
     };
-    EXPECT_EQ(exchange(service.endpoint(), head_of(96))->status, 200u);
+    EXPECT_EQ(request_once(service.endpoint(), head_of(96))->status, 200u);
 
     std::string big_but_complete = "GET /status HTTP/1.1\r\nX-Big: " + std::string(130'000, 'a') + "\r\n\r\n";
-    EXPECT_EQ(exchange(service.endpoint(), big_but_complete)->status, 200u);
+    EXPECT_EQ(request_once(service.endpoint(), big_but_complete)->status, 200u);
 
     const std::string unfinished = "GET /status HTTP/1.1\r\nX-Big: " + std::string(131'072, 'a');
     for (const auto& request : {head_of(97), unfinished}) {
@@ -143,14 +143,14 @@ TEST_F(Framework, ConnectBodiesOverTheLimitAre413)
     // Exactly at the limit is read; one byte more, sent without a length, is not.
     std::string at_limit = "{}";
     at_limit.insert(1, 2'097'152 - at_limit.size(), ' ');
-    EXPECT_EQ(exchange(service.endpoint(), chunked_connect("", at_limit))->body, kCredentialsMissing);
-    answer = exchange(service.endpoint(), chunked_connect("", at_limit + " "));
+    EXPECT_EQ(request_once(service.endpoint(), chunked_connect("", at_limit))->body, kCredentialsMissing);
+    answer = request_once(service.endpoint(), chunked_connect("", at_limit + " "));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 413u);
     EXPECT_EQ(answer->body, "JSON payload has exceeded limit (2097152 bytes).");
 
     // A gigabyte in a megabyte of gzip: counted as decoded, cut off at the limit.
-    answer = exchange(service.endpoint(), connect_with_encoding("gzip", gzip_bomb()));
+    answer = request_once(service.endpoint(), connect_with_encoding("gzip", gzip_bomb()));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 413u);
     EXPECT_EQ(answer->body, "JSON payload has exceeded limit (2097152 bytes).");
@@ -163,23 +163,23 @@ TEST_F(Framework, CompressedBodiesAreDecodedWhileRead)
         {"gzip", gzip}, {"GZIP", gzip}, {"deflate", zlib_format}, {"br", brotli}, {"Br", brotli}, {"zstd", zstd},
     };
     for (const auto& [name, encode] : encodings) {
-        EXPECT_EQ(exchange(service.endpoint(), connect_with_encoding(name, encode(body)))->body, kCredentialsMissing)
+        EXPECT_EQ(request_once(service.endpoint(), connect_with_encoding(name, encode(body)))->body, kCredentialsMissing)
             << name;
-        EXPECT_EQ(exchange(service.endpoint(), chunked_connect("Content-Encoding: " + name + "\r\n", encode(body), 5))->body,
+        EXPECT_EQ(request_once(service.endpoint(), chunked_connect("Content-Encoding: " + name + "\r\n", encode(body), 5))->body,
                   kCredentialsMissing)
             << name;
     }
-    EXPECT_EQ(exchange(service.endpoint(), connect_with_encoding("identity", body))->body, kCredentialsMissing);
+    EXPECT_EQ(request_once(service.endpoint(), connect_with_encoding("identity", body))->body, kCredentialsMissing);
 
     // An unknown name takes the compressed bytes as they are.
-    auto answer = exchange(service.endpoint(), connect_with_encoding("x-zip", gzip(body)));
+    auto answer = request_once(service.endpoint(), connect_with_encoding("x-zip", gzip(body)));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 400u);
     EXPECT_TRUE(answer->body.starts_with("Json deserialize error: ")) << answer->body;
 
     std::string broken = gzip(body);
     broken[10] = static_cast<char>(broken[10] ^ 0xFF);
-    answer = exchange(service.endpoint(), connect_with_encoding("gzip", broken));
+    answer = request_once(service.endpoint(), connect_with_encoding("gzip", broken));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 400u);
     EXPECT_TRUE(answer->body.starts_with("Error that occur during reading payload: ")) << answer->body;

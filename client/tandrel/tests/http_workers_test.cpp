@@ -83,7 +83,7 @@ TEST(Workers, FullWorkersArePassedOverAndNothingIsAcceptedWhileAllAreFull)
 TEST(ForcedStop, DropsConnectionsAtOnceAndLeavesTheEngineAlone)
 {
     TestService service;
-    ASSERT_EQ(exchange(service.endpoint(), connect_to("pump"))->status, 200u);
+    ASSERT_EQ(request_once(service.endpoint(), connect_to("pump"))->status, 200u);
     ASSERT_TRUE(eventually([&] {
         auto inner = service.engine().record->lock();
         return inner && (*inner)->state == engine::EngineState::Running;

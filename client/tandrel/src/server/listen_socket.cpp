@@ -20,6 +20,13 @@ std::expected<UniqueFd, std::error_code> open_listen_socket(const boost::asio::i
     if (socket.get() < 0) {
         return std::unexpected(last_error());
     }
+    // On Linux this lets no second socket listen on the port (a port in use is refused all the
+    // same); without it, connections this service closed itself would keep the port in TIME_WAIT
+    // and a restart would fail for a minute.
+    const int reuse = 1;
+    if (::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) {
+        return std::unexpected(last_error());
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(endpoint.port());

@@ -9,8 +9,8 @@
 
 namespace halvane::server {
 
-// A listening TCP socket on one IPv4 address: not inherited by child processes, not marked
-// reusable, non-blocking. On failure the socket is closed and the system's error returned.
+// A listening TCP socket on one IPv4 address: not inherited by child processes, exclusive to this
+// process (Linux's SO_REUSEADDR only lets it bind past lingering TIME_WAIT connections), non-blocking. On failure the socket is closed and the system's error returned.
 std::expected<UniqueFd, std::error_code> open_listen_socket(const boost::asio::ip::tcp::endpoint& endpoint,
                                                              int backlog);
 

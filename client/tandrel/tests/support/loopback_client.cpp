@@ -122,7 +122,7 @@ bool LoopbackClient::silent_for(std::chrono::milliseconds duration)
     return pending_.empty() && receive(duration) == Received::Nothing;
 }
 
-std::optional<HttpAnswer> exchange(const boost::asio::ip::tcp::endpoint& endpoint, std::string_view request)
+std::optional<HttpAnswer> request_once(const boost::asio::ip::tcp::endpoint& endpoint, std::string_view request)
 {
     LoopbackClient client(endpoint);
     client.send(request);

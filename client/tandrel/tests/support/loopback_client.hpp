@@ -51,7 +51,7 @@ private:
 };
 
 // One request on a fresh connection.
-std::optional<HttpAnswer> exchange(const boost::asio::ip::tcp::endpoint& endpoint, std::string_view request);
+std::optional<HttpAnswer> request_once(const boost::asio::ip::tcp::endpoint& endpoint, std::string_view request);
 
 // A request with a body and its Content-Length.
 std::string request_with_body(std::string_view method, std::string_view target, std::string_view extra_headers,
