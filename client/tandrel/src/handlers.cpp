@@ -24,9 +24,11 @@ server::Response envelope_of(const engine::EngineAnswer& answer, std::string_vie
 
 server::Response connect(const AppState& state, const ConnectRequest& request)
 {
-    // The password is never logged.
-    logging::info(kLogTarget, "Connect request: gateway={} user={}", debug_form(request.gateway),
-                  debug_form(request.username));
+    // The password is never logged. The debug forms are only built for a record that is written.
+    if (logging::enabled(logging::Level::Info, kLogTarget)) {
+        logging::info(kLogTarget, "Connect request: gateway={} user={}", debug_form(request.gateway),
+                      debug_form(request.username));
+    }
     if (!request.username || !request.password) {
         return write_api_response(error_response("credential not provided"));
     }

@@ -20,7 +20,10 @@ public:
     [[nodiscard]] const RequestHead& head() const { return head_; }
     [[nodiscard]] RequestHead take_head() { return std::move(head_); }
 
-    // Chooses what happens to the body; called once the head is complete.
+    // Chooses what happens to the body; called once the head is complete. Decoding runs on the
+    // worker thread as the pieces arrive: each piece is at most one read buffer, the decoded body
+    // stops at its limit, so a worker spends at most a few milliseconds on any one request, less
+    // than handing pieces to another thread and back would cost.
     void discard_body();
     void decode_body(std::unique_ptr<decoding::BodyDecoder> decoder, std::string& body, std::size_t limit);
 
