@@ -1,13 +1,11 @@
 #include "server/session.hpp"
 
 #include "decoding/body_decoder.hpp"
-#include "logger.hpp"
 #include "server/json_body.hpp"
 #include "server/request_error.hpp"
 #include "server/worker.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -103,7 +101,8 @@ asio::awaitable<void> Session::serve()
         RequestParser parser(settings.max_head_bytes, settings.max_header_fields);
         arm(head_deadline);
         const auto [error, ignored] = co_await http::async_read_header(socket_, buffer_, parser, as_result);
-        if (disarm()) {
+        const bool late = disarm();
+        if (error && late) {
             co_await answer_and_close(empty_answer(408));
             co_return;
         }
@@ -174,12 +173,7 @@ asio::awaitable<Session::Answer> Session::handle(RequestParser& parser)
     if (route == nullptr) {
         co_return Answer{empty_answer(404), false};
     }
-    try {
-        co_return Answer{route->handler(request), false};
-    } catch (const std::exception& failure) {
-        logging::error(kServerLogTarget, "handler {} failed: {}", route->name, failure.what());
-    }
-    co_return Answer{empty_answer(500), true};
+    co_return Answer{route->handler(request), false};
 }
 
 asio::awaitable<Session::BodyOutcome> Session::read_body(RequestParser& parser)
