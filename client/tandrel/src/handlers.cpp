@@ -8,7 +8,7 @@ namespace halvane::tandrel {
 
 namespace {
 
-// Measuring is not built; the answer keeps the shape that clients read.
+// The figures are fixed: nothing is measured.
 constexpr std::string_view kMetricsReport = R"({"loss":0.0,"rtt_ms":12.3})";
 
 server::Response envelope_of(const engine::EngineAnswer& answer, std::string_view failure_prefix)

@@ -235,9 +235,9 @@ protected:
     static server::ServerSettings fast()
     {
         auto settings = test_settings();
-        settings.head_timeout = 300ms;
-        settings.keep_alive = 300ms;
-        settings.disconnect_timeout = 300ms;
+        settings.head_timeout = 500ms;
+        settings.keep_alive = 500ms;
+        settings.disconnect_timeout = 500ms;
         return settings;
     }
     TestService service{fast()};
@@ -252,7 +252,7 @@ TEST_F(Timeouts, AFirstHeadNotCompleteInTimeIs408AndClosed)
         const auto answer = client.read_answer();
         ASSERT_TRUE(answer) << start;
         EXPECT_EQ(answer->status, 408u);
-        EXPECT_GE(std::chrono::steady_clock::now() - began, 250ms);
+        EXPECT_GE(std::chrono::steady_clock::now() - began, 400ms);
         EXPECT_TRUE(client.closed_without_answer());
     }
 }
@@ -262,14 +262,14 @@ TEST_F(Timeouts, AnIdlePersistentConnectionIsClosedAfterTheKeepAliveTime)
     LoopbackClient client(service.endpoint());
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
-            std::this_thread::sleep_for(150ms);  // within the keep-alive time, the connection stays
+            std::this_thread::sleep_for(100ms);  // within the keep-alive time, the connection stays
         }
         client.send("GET /metrics HTTP/1.1\r\n\r\n");
         ASSERT_EQ(client.read_answer().value_or(HttpAnswer{}).status, 200u);
     }
     const auto idle_since = std::chrono::steady_clock::now();
     EXPECT_TRUE(client.closed_without_answer(5s));
-    EXPECT_GE(std::chrono::steady_clock::now() - idle_since, 250ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - idle_since, 450ms);
 }
 
 TEST(ClosingTimeout, APeerThatNeverClosesIsDroppedAfterTheDisconnectTime)

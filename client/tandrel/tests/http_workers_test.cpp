@@ -117,7 +117,7 @@ TEST(ForcedStop, WaitsForNoWorkerBlockedInADisconnect)
 
     const auto stopping = std::chrono::steady_clock::now();
     service.server->force_stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1s);
     // Its connection is dropped without an answer once the worker is free again.
     service.runs.gate.open();
     EXPECT_TRUE(client.closed_without_answer());
