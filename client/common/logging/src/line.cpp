@@ -46,8 +46,9 @@ void format_line(fmt::memory_buffer& out, std::chrono::system_clock::time_point 
                  std::string_view target, std::string_view message, bool colour)
 {
     append_bracket(out, "[", colour);
-    fmt::format_to(std::back_inserter(out), "{:%Y-%m-%dT%H:%M:%SZ} ",
-                   std::chrono::floor<std::chrono::seconds>(when));
+    // fmt 9 formats a system_clock time point in the local zone; the layout wants UTC.
+    const auto seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when));
+    fmt::format_to(std::back_inserter(out), "{:%Y-%m-%dT%H:%M:%SZ} ", fmt::gmtime(seconds));
     if (colour) {
         append(out, level_colour(level));
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 
 namespace halvane::logging {
@@ -23,6 +26,22 @@ TEST(LogLine, Layout)
               "[2026-01-02T03:04:05Z INFO  tandrel] Starting tandrel on http://127.0.0.1:18999\n");
     EXPECT_EQ(line(Level::Error, "x", "m"), "[2026-01-02T03:04:05Z ERROR x] m\n");
     EXPECT_EQ(line(Level::Warn, "", "m"), "[2026-01-02T03:04:05Z WARN ] m\n");
+}
+
+TEST(LogLine, TimeIsUtcWhateverTheLocalZone)
+{
+    const char* saved = std::getenv("TZ");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("TZ", "UTC-5", 1);  // five hours east of UTC, no zone database needed
+    ::tzset();
+    const auto text = line(Level::Info, "t", "m");
+    if (previous) {
+        ::setenv("TZ", previous->c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    EXPECT_EQ(text, "[2026-01-02T03:04:05Z INFO  t] m\n");
 }
 
 TEST(LogLine, ContinuationLinesAreIndented)

@@ -40,7 +40,14 @@ public:
     virtual ~Adapter() = default;
 
     // Reads one packet into `into` (at most its size). Gives 0 once the packet exchange has ended.
-    // Honours the cancellation of the awaiting coroutine.
+    //
+    // Cancellation: cancelling the awaiting coroutine (asio per-operation cancellation, as the
+    // operator|| of awaitable operators and parallel groups emit it) completes the read with
+    // asio::error::operation_aborted. From the moment cancellation is requested the read takes no
+    // further packet from the system, and a packet it has taken is always its result. So
+    // cancellation never loses a packet: it is either in the result or still queued for the next
+    // read. The one way to lose it is to drop a completed read's result, so a caller that races a
+    // read against something else must look at the read's result whenever it completed.
     virtual asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) = 0;
 
     // Hands one packet to the system. Never waits: a full queue is a refused write.

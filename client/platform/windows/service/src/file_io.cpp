@@ -1,0 +1,96 @@
+#include "file_io.hpp"
+
+#include "unique_fd.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace halvane::service_host {
+
+namespace {
+
+std::expected<void, int> write_all(int fd, std::string_view content)
+{
+    while (!content.empty()) {
+        const auto written = ::write(fd, content.data(), content.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return std::unexpected(errno);
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+// Drops the temporary name; once placed, the file lives on under its final name.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() { ::unlink(name_.c_str()); }
+    const char* name() const { return name_.c_str(); }
+
+private:
+    std::string name_;
+};
+
+}  // namespace
+
+std::expected<void, int> write_file(const std::filesystem::path& path, std::string_view content, Existing existing)
+{
+    std::string name = path.native() + ".XXXXXX";
+    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd.valid()) {
+        return std::unexpected(errno);
+    }
+    const TemporaryFile temporary(std::move(name));
+    if (::fchmod(fd.get(), 0644) != 0) {
+        return std::unexpected(errno);
+    }
+    if (auto written = write_all(fd.get(), content); !written) {
+        return written;
+    }
+    // link() refuses an existing name in one step, so two installs cannot both succeed.
+    const int placed = existing == Existing::Replace ? ::rename(temporary.name(), path.c_str())
+                                                     : ::link(temporary.name(), path.c_str());
+    if (placed != 0) {
+        return std::unexpected(errno);
+    }
+    return {};
+}
+
+std::expected<std::string, int> read_file(const std::filesystem::path& path, std::size_t limit)
+{
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return std::unexpected(errno);
+    }
+    std::string content;
+    char buffer[4096];
+    for (;;) {
+        const auto got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::unexpected(errno);
+        }
+        if (got == 0) {
+            return content;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+        if (content.size() > limit) {
+            return std::unexpected(EFBIG);
+        }
+    }
+}
+
+}  // namespace halvane::service_host

@@ -1,0 +1,49 @@
+#include "service_host_main.hpp"
+
+#include "command_line.hpp"
+#include "modes.hpp"
+#include "service_names.hpp"
+#include "systemd_service_manager.hpp"
+
+#include <logger.hpp>
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace halvane::service_host {
+
+namespace {
+
+std::expected<void, Error> run_mode(Mode mode, ServiceManager& manager)
+{
+    switch (mode) {
+    case Mode::Console: return run_console();
+    case Mode::Install: return install_service(manager);
+    case Mode::Uninstall: return uninstall_service(manager);
+    case Mode::Service: break;
+    }
+    return run_service(manager);
+}
+
+}  // namespace
+
+int service_host_main(int argc, char** argv)
+{
+    // Operators see more than errors only by asking for it through the filter variable.
+    logging::install_from_environment("error");
+    logging::info(kLogTarget, "windows service wrapper starting (console or service)");
+
+    const std::vector<std::string> arguments(argv, argv + argc);
+    SystemdServiceManager manager(SystemdSettings::from_environment());
+    const auto result = run_mode(choose_mode(arguments), manager);
+    if (!result) {
+        fmt::print(stderr, "Error: {}\n", report_form(result.error()));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace halvane::service_host

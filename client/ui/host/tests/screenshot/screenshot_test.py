@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Starts the desktop host on an X server of its own (Xvfb), waits until its window is shown,
+saves a screenshot of the window and checks that the Chinese text inside the given region of the
+window comes out as glyphs and not as empty boxes (the shape that a font without the characters
+leaves).
+
+It needs Xvfb, xwininfo and xprop (x11-utils) and ImageMagick."""
+
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+WINDOW_TITLE = "halvane"
+NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
+
+
+def run(*command, binary=False):
+    result = subprocess.run(command, capture_output=True, check=False)
+    return result.returncode, (result.stdout if binary else result.stdout.decode(errors="replace"))
+
+
+def shown_window():
+    """The host's window as {id, x, y, width, height} once it is viewable, else None."""
+    code, out = run("xwininfo", "-name", WINDOW_TITLE)
+    if code != 0 or "Map State: IsViewable" not in out:
+        return None
+    number = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+    return {
+        "id": re.search(r"Window id: (0x[0-9a-f]+)", out).group(1),
+        "x": number("Absolute upper-left X"),
+        "y": number("Absolute upper-left Y"),
+        "width": number("Width"),
+        "height": number("Height"),
+    }
+
+
+def gray_pixels(image_args):
+    """A grey-scale image from ImageMagick arguments as (width, height, bytes)."""
+    code, data = run("convert", *image_args, "-colorspace", "Gray", "-depth", "8", "pgm:-", binary=True)
+    if code != 0:
+        raise RuntimeError("convert failed: " + " ".join(image_args))
+    header = data.split(maxsplit=4)  # P5, width, height, maximum, pixels
+    width, height = int(header[1]), int(header[2])
+    return width, height, header[4][: width * height]
+
+
+def classify_text(width, height, pixels):
+    """'glyphs', 'boxes' or 'blank' for dark text on a light background; 'blank' too for a region
+    that is dark all over, as a window is before its first frame reaches the screen.
+
+    An empty box is ink along its edges only: each column of the text is either inked over
+    (nearly) the full text height or only at the top and bottom. Strokes of real characters
+    cover every share of the height in between."""
+    ink = [[pixels[y * width + x] < 128 for x in range(width)] for y in range(height)]
+    rows = [y for y in range(height) if any(ink[y])]
+    if not rows or sum(map(sum, ink)) > 0.95 * width * height:
+        return "blank"
+    top, bottom = rows[0], rows[-1]
+    text_height = bottom - top + 1
+    counts = [sum(ink[y][x] for y in range(top, bottom + 1)) for x in range(width)]
+    inked = [c for c in counts if c > 0]
+    partial = [c for c in inked if 0.15 * text_height < c < 0.85 * text_height]
+    return "glyphs" if len(partial) > 0.3 * len(inked) else "boxes"
+
+
+def check_classifier(scratch):
+    """The classifier must tell real characters from empty boxes, or the test proves nothing."""
+    boxes = os.path.join(scratch, "boxes.png")
+    draw = " ".join(f"rectangle {10 + i * 60},10 {60 + i * 60},70" for i in range(6))
+    run("convert", "-size", "380x80", "xc:white", "-fill", "none", "-stroke", "black", "-strokewidth", "3",
+        "-draw", draw, boxes)
+    glyphs = os.path.join(scratch, "glyphs.png")
+    run("convert", "-background", "white", "-fill", "black", "-font", NOTO_CJK, "-pointsize", "48",
+        "label:中文显示测试", glyphs)
+    verdicts = {name: classify_text(*gray_pixels([path])) for name, path in (("boxes", boxes), ("glyphs", glyphs))}
+    if verdicts != {"boxes": "boxes", "glyphs": "glyphs"}:
+        raise RuntimeError(f"the text classifier is broken: {verdicts}")
+
+
+class VirtualDisplay:
+    """An Xvfb server on a display number that the server picks itself, so that tests running
+    side by side never race for one."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        if not number:
+            self.server.kill()
+            raise RuntimeError("Xvfb did not start")
+        os.environ["DISPLAY"] = ":" + number
+        return self
+
+    def __exit__(self, *_):
+        self.server.terminate()
+        self.server.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True, help="the halvane program, with data/app.so beside it")
+    parser.add_argument("--output", required=True, help="where the screenshot of the window goes")
+    parser.add_argument("--text-region", required=True,
+                        help="x,y,width,height inside the window where Chinese text is shown")
+    parser.add_argument("--timeout", type=float, default=60)
+    options = parser.parse_args()
+    rx, ry, rw, rh = (int(v) for v in options.text_region.split(","))
+
+    scratch = tempfile.mkdtemp(prefix="halvane_screenshot_")
+    check_classifier(scratch)
+    with VirtualDisplay():
+        return check_host(options, (rx, ry, rw, rh), scratch)
+
+
+def check_host(options, region, scratch):
+    rx, ry, rw, rh = region
+    environment = dict(os.environ, QT_QPA_PLATFORM="xcb")
+    host = subprocess.Popen([options.host], env=environment)
+    try:
+        deadline = time.monotonic() + options.timeout
+        window = None
+        verdict = "blank"
+        screen = os.path.join(scratch, "screen.png")
+        while time.monotonic() < deadline and host.poll() is None:
+            window = window or shown_window()
+            if window:
+                run("import", "-window", "root", screen)
+                crop = f"{rw}x{rh}+{window['x'] + rx}+{window['y'] + ry}"
+                verdict = classify_text(*gray_pixels([screen, "-crop", crop, "+repage"]))
+                if verdict != "blank":
+                    break
+            time.sleep(0.2)
+
+        if host.poll() is not None:
+            print(f"halvane ended early with exit code {host.returncode}")
+            return 1
+        if window is None:
+            print("the window of halvane was never shown")
+            return 1
+
+        os.makedirs(os.path.dirname(os.path.abspath(options.output)), exist_ok=True)
+        window_crop = f"{window['width']}x{window['height']}+{window['x']}+{window['y']}"
+        run("convert", screen, "-crop", window_crop, "+repage", options.output)
+        print(f"screenshot of the window: {options.output}")
+
+        _, variant = run("xprop", "-id", window["id"], "_GTK_THEME_VARIANT")
+        print(f"window: {window}, theme variant: {variant.strip()}")
+        if '"light"' not in variant and '"dark"' not in variant:
+            print("the window carries no theme variant for its title bar")
+            return 1
+        if verdict != "glyphs":
+            print(f"the Chinese text came out as {verdict}, not as glyphs")
+            return 1
+        print("the window is shown and its Chinese text is drawn as glyphs")
+        return 0
+    finally:
+        if host.poll() is None:
+            host.send_signal(signal.SIGTERM)
+            try:
+                host.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                host.kill()
+                host.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace halvane::ui::testing {
+
+// A plain HTTP/1.1 server on a free loopback port that answers each path with bytes the test set
+// (the whole answer, status line included) and records every request it read. A path without an
+// answer gets 404; `silent` makes it read requests and never answer.
+class CannedHttpServer : public QObject {
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray target;  // path and query as sent
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        QByteArray header(const QByteArray& name) const;
+        bool hasHeader(const QByteArray& name) const;
+    };
+
+    CannedHttpServer();
+
+    QString baseUrl() const;
+    void answer(const QByteArray& path, QByteArray rawAnswer) { answers_.insert(path, std::move(rawAnswer)); }
+    // An answer with status 200, the given content type and body.
+    void answerOk(const QByteArray& path, const QByteArray& contentType, const QByteArray& body);
+    void setSilent(bool silent) { silent_ = silent; }
+
+    const QList<Request>& requests() const { return requests_; }
+
+private:
+    void serve(QTcpSocket* socket);
+
+    QTcpServer server_;
+    QMap<QByteArray, QByteArray> answers_;
+    QList<Request> requests_;
+    bool silent_ = false;
+};
+
+// Builds a complete HTTP/1.1 answer.
+QByteArray httpAnswer(int status, const QByteArray& reason, const QByteArray& contentType, const QByteArray& body);
+
+}  // namespace halvane::ui::testing

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace halvane::ui::testing {
+
+// The independent fake of the web API (tests/peers/fake_web_api.py), run as a child process with a
+// certificate from a certificate authority made for this test, which the process's default TLS
+// configuration then trusts.
+class FakeWebApi {
+public:
+    struct Request {
+        QString method;
+        QString path;  // with the query
+        QJsonArray headers;
+        QString body;
+
+        // The value of a header (case-insensitive name), or a null string when it was not sent.
+        QString header(const QString& name) const;
+    };
+
+    FakeWebApi();
+    ~FakeWebApi();
+
+    bool started() const { return port_ > 0; }
+    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(port_); }
+
+    QList<Request> requests() const;
+    void reset() const;
+    // One of the failure shapes of the fake, for every endpoint or one path; an empty shape ends it.
+    void setFailure(const QString& shape, const QString& path = {}) const;
+    // Answers `path` with exactly this from now on.
+    void setAnswer(const QString& path, int status, const QString& contentType, const QByteArray& body) const;
+
+private:
+    QByteArray control(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;
+
+    QTemporaryDir folder_;
+    QProcess process_;
+    int port_ = 0;
+};
+
+}  // namespace halvane::ui::testing
