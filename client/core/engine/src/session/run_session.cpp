@@ -2,6 +2,7 @@
 
 #include "cstp/relay_tunnel.hpp"
 #include "http/cookie_jar.hpp"
+#include "io/prefixed_gateway_stream.hpp"
 #include "session/connect_gateway.hpp"
 #include "session/gateway_login.hpp"
 #include "session/tunnel_settings.hpp"
@@ -112,7 +113,8 @@ public:
         }
 
         record_.set_state(EngineState::CreateTun);
-        const auto tunnel = co_await run_tunnel(answer->headers, std::move(*connection), cancel_token, bytes_in, bytes_out);
+        const auto tunnel = co_await run_tunnel(answer->headers, std::move(*connection), http.buffer(), cancel_token,
+                                                bytes_in, bytes_out);
         if (tunnel) {
             record_.set_state(EngineState::NotRunning);
             give_up_ = true;
@@ -137,6 +139,7 @@ private:
     // nowhere but into the decision to reconnect.
     asio::awaitable<std::expected<void, std::string>> run_tunnel(const HttpHeaders& headers,
                                                                  GatewayConnection connection,
+                                                                 std::string bytes_after_answer,
                                                                  const SharedCancellationToken& cancel_token,
                                                                  const ByteCounter& bytes_in,
                                                                  const ByteCounter& bytes_out)
@@ -161,8 +164,10 @@ private:
         record_.set_state(EngineState::Running);
         logging::info(kEngineLogTarget, "tunnel running");
 
-        auto relayed = co_await relay_tunnel(std::move(*adapter), std::move(connection.stream),
-                                             settings_.http.write_timeout, cancel_token, bytes_in, bytes_out);
+        // Frames the gateway sent right behind its answer were read with it; they are the pump's.
+        auto stream = std::make_unique<PrefixedGatewayStream>(std::move(connection.stream), std::move(bytes_after_answer));
+        auto relayed = co_await relay_tunnel(std::move(*adapter), std::move(stream), settings_.http.write_timeout,
+                                             cancel_token, bytes_in, bytes_out);
         remove_host_route(gateway_address);
         co_return relayed;
     }
