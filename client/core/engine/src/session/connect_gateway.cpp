@@ -63,7 +63,8 @@ asio::awaitable<std::expected<GatewayConnection, std::string>> connect_gateway(s
         if (settings.host_routes.remove) {
             (void)settings.host_routes.remove(endpoint.address().to_string());
         }
-        if (auto stream = co_await try_address(endpoint, server_name, tls, settings)) {
+        auto stream = co_await try_address(endpoint, server_name, tls, settings);
+        if (stream) {
             co_return GatewayConnection{std::move(stream), endpoint.address()};
         }
     }

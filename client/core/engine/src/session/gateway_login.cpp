@@ -75,11 +75,13 @@ asio::awaitable<std::expected<void, std::string>> gateway_login(HttpConnection& 
     }
     logging::info(kEngineLogTarget, "OC Auth");
 
-    if (!is_auth_request(co_await connection.send_request(gateway, "POST", "/", jar, login_init_body()))) {
+    // Answers go through variables: g++ 12 miscompiles some co_await expressions inside conditions.
+    const auto init = co_await connection.send_request(gateway, "POST", "/", jar, login_init_body());
+    if (!is_auth_request(init)) {
         co_return std::unexpected(std::string(kLoginRequestFailed));
     }
-    if (!is_auth_request(
-            co_await connection.send_request(gateway, "POST", "/auth", jar, login_username_body(username)))) {
+    const auto named = co_await connection.send_request(gateway, "POST", "/auth", jar, login_username_body(username));
+    if (!is_auth_request(named)) {
         co_return std::unexpected(std::string(kLoginRequestFailed));
     }
     const auto answer = co_await connection.send_request(gateway, "POST", "/auth", jar, login_password_body(password));

@@ -95,8 +95,9 @@ public:
         logging::info(kEngineLogTarget, "TLS connected");
         HttpConnection http(*connection->stream, settings_.http);
 
-        if (!co_await gateway_login(http, jar_, config_.gateway, config_.username.value_or(""),
-                                    config_.password.value_or(""))) {
+        const auto login = co_await gateway_login(http, jar_, config_.gateway, config_.username.value_or(""),
+                                                  config_.password.value_or(""));
+        if (!login) {
             co_return fail(EngineState::AuthFailed, "Auth failed");
         }
 
