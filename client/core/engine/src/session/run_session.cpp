@@ -153,7 +153,8 @@ private:
         if (settings_.host_routes.add) {
             (void)settings_.host_routes.add(gateway_address);
         }
-        auto adapter = settings_.create_adapter(co_await asio::this_coro::executor, *adapter_settings);
+        const auto executor = co_await asio::this_coro::executor;
+        auto adapter = settings_.create_adapter(executor, *adapter_settings);
         if (!adapter) {
             logging::error(kEngineLogTarget, "Failed to create tun {}", adapter.error());
             remove_host_route(gateway_address);
