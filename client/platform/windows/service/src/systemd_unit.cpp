@@ -1,6 +1,6 @@
 #include "systemd_unit.hpp"
 
-#include "utf8.hpp"
+#include <utf8.hpp>
 
 #include <fmt/format.h>
 
@@ -62,7 +62,7 @@ bool is_description_line(std::string_view line)
 
 std::expected<std::string, int> exec_start_value(std::string_view executable_path)
 {
-    const bool refused = !executable_path.starts_with('/') || !valid_utf8(executable_path) ||
+    const bool refused = !executable_path.starts_with('/') || !system::valid_utf8(executable_path) ||
                          std::ranges::any_of(executable_path, [](char c) {
                              return is_control(c) || c == '"' || c == '\'' || c == '\\';
                          });
@@ -78,7 +78,7 @@ std::expected<std::string, int> exec_start_value(std::string_view executable_pat
 
 std::expected<std::string, int> unit_text_value(std::string_view text)
 {
-    const bool refused = !valid_utf8(text) || std::ranges::any_of(text, is_control) || trim(text) != text ||
+    const bool refused = !system::valid_utf8(text) || std::ranges::any_of(text, is_control) || trim(text) != text ||
                          text.ends_with('\\');
     if (refused) {
         return std::unexpected(EINVAL);
