@@ -29,7 +29,7 @@ from netns import CLIENT_LINK, GATEWAY_ADDRESS  # noqa: E402
 from tunnel_fixture import GATEWAY_TUN_ADDRESS, TunnelFixture  # noqa: E402
 
 ADAPTER_NAME = "Halvane"
-# The iperf3 server listens in the gateway namespace only, so its usual port collides with nothing.
+# The iperf3 servers listen in the gateway namespace only, so their usual port collides with nothing.
 IPERF_PORT = 5201
 # Each external command gets this much longer than it should need before it is killed.
 COMMAND_MARGIN = 20.0
@@ -54,20 +54,24 @@ def check_route(fixture, address: str, device: str) -> None:
         raise RuntimeError(f"{address} is not routed over {device}: {route.strip()}")
 
 
-def start_iperf_server(fixture) -> None:
-    fixture.net.gateway.popen(["iperf3", "--server", "--port", str(IPERF_PORT)],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def start_iperf_server(fixture) -> subprocess.Popen:
+    """A server for one measurement, so that no run finds it still busy with the one before."""
+    server = fixture.net.gateway.popen(["iperf3", "--server", "--one-off", "--port", str(IPERF_PORT)],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + COMMAND_MARGIN
     while time.monotonic() < deadline:
         listening = run_in(fixture.net.gateway, ["ss", "-Hltn", f"sport = :{IPERF_PORT}"], COMMAND_MARGIN)
         if listening.strip():
-            return
+            return server
+        if server.poll() is not None:
+            break
         time.sleep(0.05)
     raise RuntimeError("iperf3 server did not start listening")
 
 
 def iperf(fixture, address: str, seconds: int, extra) -> dict:
     """One TCP iperf3 run; returns what arrived at the receiving end."""
+    server = start_iperf_server(fixture)
     argv = ["iperf3", "--client", address, "--port", str(IPERF_PORT), "--time", str(seconds),
             "--connect-timeout", "5000", "--json", *extra]
     result = fixture.net.client.run(argv, capture_output=True, text=True, timeout=seconds + COMMAND_MARGIN)
@@ -77,6 +81,7 @@ def iperf(fixture, address: str, seconds: int, extra) -> dict:
         report = {"error": result.stdout + result.stderr}
     if result.returncode != 0 or "error" in report:
         raise RuntimeError(f"iperf3 to {address} failed ({result.returncode}): {report.get('error', result.stderr)}")
+    server.wait(COMMAND_MARGIN)
     received = report["end"]["sum_received"]
     return {"bits_per_second": received["bits_per_second"], "bytes": received["bytes"]}
 
@@ -163,7 +168,6 @@ def main() -> int:
         fixture.start_tandrel()
         fixture.connect()
         fixture.wait_for_state("Running")
-        start_iperf_server(fixture)
         results = measure(fixture, options.seconds, options.pings)
         fixture.api("POST", "/disconnect")
         violations = fixture.record()["violations"]
