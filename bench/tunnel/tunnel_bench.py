@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Throughput and round-trip time through the real tunnel against the bare veth pair (needs root).
+
+    tunnel_bench.py <path of tandrel> [--seconds 5] [--pings 20]
+
+tandrel runs in the client namespace and carries the tunnel to the fake gateway in the gateway
+namespace (tests/e2e/tunnel_fixture.py). With the tunnel up, iperf3 (TCP, each direction) and ping
+go from the client namespace to the gateway's tunnel address, through tandrel, and to its veth
+address, which the client reaches directly. Both paths are measured in the same run on the same
+namespaces, so the ratios compare like with like.
+
+The gateway end of the tunnel is Python, single-threaded: it is the slower end, so the tunnel
+figures are a floor for tandrel, not its ceiling. The pump's own ceiling is bench/pump_throughput.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+from netns import CLIENT_LINK, GATEWAY_ADDRESS  # noqa: E402
+from tunnel_fixture import GATEWAY_TUN_ADDRESS, TunnelFixture  # noqa: E402
+
+ADAPTER_NAME = "Halvane"
+# The iperf3 servers listen in the gateway namespace only, so their usual port collides with nothing.
+IPERF_PORT = 5201
+# Each external command gets this much longer than it should need before it is killed.
+COMMAND_MARGIN = 20.0
+
+PATHS = (("tunnel", GATEWAY_TUN_ADDRESS, ADAPTER_NAME), ("bare veth", GATEWAY_ADDRESS, CLIENT_LINK))
+DIRECTIONS = (("client -> gateway", []), ("gateway -> client", ["--reverse"]))
+SLOW_END_NOTE = ("* slower end: the Python test gateway (tests/peers/fake_gateway.py), not tandrel;\n"
+                 "  the pump's own ceiling is measured in bench/pump_throughput.")
+
+
+def run_in(namespace, argv, timeout) -> str:
+    result = namespace.run(argv, capture_output=True, text=True, timeout=timeout)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(argv)} failed ({result.returncode}): {result.stdout}{result.stderr}")
+    return result.stdout
+
+
+def check_route(fixture, address: str, device: str) -> None:
+    """Refuses to measure a path that does not go where its name says."""
+    route = run_in(fixture.net.client, ["ip", "-o", "-4", "route", "get", address], COMMAND_MARGIN)
+    if f" dev {device} " not in route:
+        raise RuntimeError(f"{address} is not routed over {device}: {route.strip()}")
+
+
+def start_iperf_server(fixture) -> subprocess.Popen:
+    """A server for one measurement, so that no run finds it still busy with the one before."""
+    server = fixture.net.gateway.popen(["iperf3", "--server", "--one-off", "--port", str(IPERF_PORT)],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + COMMAND_MARGIN
+    while time.monotonic() < deadline:
+        listening = run_in(fixture.net.gateway, ["ss", "-Hltn", f"sport = :{IPERF_PORT}"], COMMAND_MARGIN)
+        if listening.strip():
+            return server
+        if server.poll() is not None:
+            break
+        time.sleep(0.05)
+    raise RuntimeError("iperf3 server did not start listening")
+
+
+def iperf(fixture, address: str, seconds: int, extra) -> dict:
+    """One TCP iperf3 run; returns what arrived at the receiving end."""
+    server = start_iperf_server(fixture)
+    argv = ["iperf3", "--client", address, "--port", str(IPERF_PORT), "--time", str(seconds),
+            "--connect-timeout", "5000", "--json", *extra]
+    result = fixture.net.client.run(argv, capture_output=True, text=True, timeout=seconds + COMMAND_MARGIN)
+    try:
+        report = json.loads(result.stdout)
+    except json.JSONDecodeError:
+        report = {"error": result.stdout + result.stderr}
+    if result.returncode != 0 or "error" in report:
+        raise RuntimeError(f"iperf3 to {address} failed ({result.returncode}): {report.get('error', result.stderr)}")
+    server.wait(COMMAND_MARGIN)
+    received = report["end"]["sum_received"]
+    return {"bits_per_second": received["bits_per_second"], "bytes": received["bytes"]}
+
+
+_RTT = re.compile(r"= ([\d.]+)/([\d.]+)/([\d.]+)/([\d.]+) ms")
+_LOSS = re.compile(r"([\d.]+)% packet loss")
+
+
+def ping(fixture, address: str, count: int) -> dict:
+    interval = 0.05
+    # One packet first, so that neighbour discovery on the veth is not part of the figure.
+    run_in(fixture.net.client, ["ping", "-c", "1", "-W", "2", address], COMMAND_MARGIN)
+    output = run_in(fixture.net.client, ["ping", "-q", "-c", str(count), "-i", str(interval), "-W", "2", address],
+                    count * interval + COMMAND_MARGIN)
+    rtt, loss = _RTT.search(output), _LOSS.search(output)
+    if not rtt or not loss:
+        raise RuntimeError(f"unexpected ping output: {output}")
+    return {"avg_ms": float(rtt.group(2)), "mdev_ms": float(rtt.group(4)), "loss_percent": float(loss.group(1))}
+
+
+def tunnel_bytes(fixture) -> int:
+    status = fixture.status()
+    return status["bytes_in"] + status["bytes_out"]
+
+
+def measure(fixture, seconds: int, pings: int) -> dict:
+    results = {}
+    for path, address, device in PATHS:
+        check_route(fixture, address, device)
+        for direction, extra in DIRECTIONS:
+            carried_before = tunnel_bytes(fixture)
+            result = iperf(fixture, address, seconds, extra)
+            carried = tunnel_bytes(fixture) - carried_before
+            # The tunnel's counters must have seen at least the transferred payload, the bare
+            # path's must have stayed out of it (only a stray keep-alive may pass meanwhile).
+            if path == "tunnel" and carried < result["bytes"]:
+                raise RuntimeError(f"tunnel counters grew by {carried} bytes, iperf3 moved {result['bytes']}")
+            if path != "tunnel" and carried > result["bytes"] // 100:
+                raise RuntimeError(f"bare iperf3 run went through the tunnel ({carried} bytes)")
+            results[(path, direction)] = result
+        results[(path, "ping")] = ping(fixture, address, pings)
+    return results
+
+
+def throughput_text(bits_per_second: float) -> str:
+    for unit, scale in (("Gbit/s", 1e9), ("Mbit/s", 1e6)):
+        if bits_per_second >= scale:
+            return f"{bits_per_second / scale:.2f} {unit}"
+    return f"{bits_per_second / 1e3:.2f} kbit/s"
+
+
+def report(results: dict, seconds: int, pings: int) -> str:
+    row = "{:<22}{:>18}{:>18}{:>14}"
+    lines = [row.format(f"iperf3 TCP, {seconds} s", "tunnel", "bare veth", "tunnel/bare")]
+    for direction, _ in DIRECTIONS:
+        tunnel, bare = results[("tunnel", direction)], results[("bare veth", direction)]
+        lines.append(row.format(direction, throughput_text(tunnel["bits_per_second"]) + "*",
+                                throughput_text(bare["bits_per_second"]),
+                                f"{tunnel['bits_per_second'] / bare['bits_per_second']:.4f}"))
+    lines.append("")
+    lines.append(row.format(f"ping {pings} x 0.05 s", "tunnel", "bare veth", "tunnel/bare"))
+    tunnel, bare = results[("tunnel", "ping")], results[("bare veth", "ping")]
+    for label, key in (("rtt avg", "avg_ms"), ("rtt mdev", "mdev_ms")):
+        ratio = f"{tunnel[key] / bare[key]:.1f}" if bare[key] > 0 else "-"
+        lines.append(row.format(label, f"{tunnel[key]:.3f} ms*", f"{bare[key]:.3f} ms", ratio))
+    lines.append(row.format("loss", f"{tunnel['loss_percent']:g} %", f"{bare['loss_percent']:g} %", ""))
+    lines.append("")
+    lines.append(SLOW_END_NOTE)
+    return "\n".join(lines)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("tandrel")
+    parser.add_argument("--seconds", type=int, default=5, help="iperf3 time per direction and path")
+    parser.add_argument("--pings", type=int, default=20, help="echo requests per path")
+    options = parser.parse_args()
+    if os.geteuid() != 0:
+        print("tunnel_bench.py makes network namespaces and needs root", file=sys.stderr)
+        return 1
+
+    with TunnelFixture(options.tandrel) as fixture:
+        fixture.start_gateway()
+        fixture.start_tandrel()
+        fixture.connect()
+        fixture.wait_for_state("Running")
+        results = measure(fixture, options.seconds, options.pings)
+        fixture.api("POST", "/disconnect")
+        violations = fixture.record()["violations"]
+        if violations:
+            raise RuntimeError(f"the gateway saw protocol violations: {violations}")
+    print(report(results, options.seconds, options.pings))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
