@@ -2,7 +2,9 @@
 
 find_package(Threads REQUIRED)
 
-set(HALVANE_WARNINGS -Wall -Wextra -Werror)
+# g++ 12 pairs the class-specific operator new and delete of coroutine frames wrongly when it
+# inlines a coroutine into another, and reports a mismatch that is not there.
+set(HALVANE_WARNINGS -Wall -Wextra -Werror -Wno-mismatched-new-delete)
 if(HALVANE_SANITIZE)
   # g++ 12 reports uninitialised reads inside libstdc++ (std::regex, std::function) that only the
   # sanitizer's instrumentation makes it believe in.

@@ -1,0 +1,361 @@
+#include "cstp/packet_pump.hpp"
+
+#include "cstp/frame.hpp"
+#include "cstp/packet_cut.hpp"
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace halvane::engine {
+
+namespace {
+
+constexpr std::size_t kAdapterReadAreaSize = 1600;
+constexpr std::size_t kGrowableBufferReserve = 102400;
+// A TLS read hands over at most one record of plaintext, so more room than that is not used.
+constexpr std::size_t kPreferredStreamRead = 16384;
+
+constexpr std::string_view kShutdown = "shutdown";
+
+// The pump's notes bypass the logger and go straight to the console.
+void write_line(std::FILE* to, std::string_view text)
+{
+    std::string line(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), to);
+    std::fflush(to);
+}
+
+}  // namespace
+
+PacketPump::PacketPump(asio::any_io_executor executor, std::unique_ptr<Adapter> adapter,
+                       std::unique_ptr<GatewayStream> stream, WriteDeadline::Clock::duration write_timeout,
+                       SharedCancellationToken cancel_token, ByteCounter bytes_in, ByteCounter bytes_out)
+    : executor_(executor),
+      bytes_out_(std::move(bytes_out)),
+      bytes_in_(std::move(bytes_in)),
+      stream_(std::move(stream)),
+      adapter_(std::move(adapter)),
+      token_(std::move(cancel_token)),
+      adapter_buffer_(kGrowableBufferReserve),
+      read_area_(kAdapterReadAreaSize),
+      gateway_buffer_(kGrowableBufferReserve),
+      frame_area_(std::make_unique_for_overwrite<std::uint8_t[]>(kMaxFrameSize)),
+      deadline_(executor, write_timeout),
+      cycle_wake_(executor),
+      adapter_source_(executor),
+      stream_source_(executor),
+      random_(std::random_device{}())
+{
+}
+
+asio::awaitable<RelayResult> PacketPump::run()
+{
+    spawn(tasks_[0], watch_token());
+    spawn(tasks_[1], keep_reading(adapter_source_, [this] {
+              return adapter_->read_packet(asio::buffer(read_area_));
+          }));
+    spawn(tasks_[2], keep_reading(stream_source_, [this] {
+              const auto space = gateway_buffer_.free_space(kPreferredStreamRead);
+              return stream_->read_some(asio::buffer(space.data(), space.size()));
+          }));
+    spawn(tasks_[3], deadline_.watch());
+
+    std::string_view reason;
+    std::exception_ptr failure;
+    try {
+        // Only the writes and flushes of the cycle listen to the deadline's cancellation.
+        reason = co_await asio::co_spawn(executor_, cycle(),
+                                         asio::bind_cancellation_slot(deadline_.slot(), asio::use_awaitable));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await stop_tasks();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (reason == kShutdown) {
+        co_return RelayResult{};
+    }
+    co_return std::unexpected(std::string(reason));
+}
+
+asio::awaitable<std::string_view> PacketPump::cycle()
+{
+    // A write cancelled by its deadline must not turn into an exception at the next co_await.
+    co_await asio::this_coro::throw_if_cancelled(false);
+    for (;;) {
+        while (!any_ready()) {
+            co_await cycle_wake_.wait();
+        }
+        if (task_failure_) {
+            std::rethrow_exception(task_failure_);
+        }
+        EndReason end;
+        switch (pick_winner()) {
+        case Source::token:
+            end = kShutdown;
+            break;
+        case Source::adapter:
+            end = co_await on_adapter_read();
+            break;
+        case Source::stream:
+            end = co_await on_stream_read();
+            break;
+        }
+        if (end) {
+            co_return *end;
+        }
+    }
+}
+
+bool PacketPump::is_ready(Source source) const
+{
+    switch (source) {
+    case Source::token:
+        return token_cancelled_;
+    case Source::adapter:
+        return adapter_source_.result.has_value();
+    case Source::stream:
+        return stream_source_.result.has_value();
+    }
+    return false;
+}
+
+bool PacketPump::any_ready() const
+{
+    return task_failure_ || is_ready(Source::token) || is_ready(Source::adapter) || is_ready(Source::stream);
+}
+
+PacketPump::Source PacketPump::pick_winner()
+{
+    constexpr std::array kCyclicOrder{Source::token, Source::adapter, Source::stream};
+    const auto first = std::uniform_int_distribution<std::size_t>(0, kCyclicOrder.size() - 1)(random_);
+    for (std::size_t step = 0; step < kCyclicOrder.size(); ++step) {
+        const auto source = kCyclicOrder[(first + step) % kCyclicOrder.size()];
+        if (is_ready(source)) {
+            return source;
+        }
+    }
+    std::unreachable();  // the cycle picks only once a source is ready
+}
+
+asio::awaitable<PacketPump::EndReason> PacketPump::on_adapter_read()
+{
+    const auto result = *adapter_source_.result;
+    if (!result) {
+        write_line(stderr, "error reading tun: " + result.error().message());
+        co_return "Error reading tun";
+    }
+    if (*result == 0) {
+        write_line(stdout, "reading tun returned 0");
+        co_return kShutdown;
+    }
+    if (auto end = co_await send_packets(std::span(read_area_).first(*result))) {
+        co_return end;
+    }
+    hand_back(adapter_source_);
+    co_return std::nullopt;
+}
+
+asio::awaitable<PacketPump::EndReason> PacketPump::send_packets(std::span<const std::uint8_t> fresh)
+{
+    // Packets normally arrive whole, one per read: they are framed straight from the read area, and
+    // only a tail that does not complete a packet is kept in the adapter buffer.
+    const bool held_before = !adapter_buffer_.empty();
+    if (held_before) {
+        adapter_buffer_.append(fresh);
+    }
+    const auto pending = held_before ? adapter_buffer_.data() : fresh;
+    std::size_t offset = 0;
+    for (bool cutting = true; cutting;) {
+        const auto cut = cut_packet(pending.subspan(offset));
+        switch (cut.kind) {
+        case PacketCut::Kind::need_more:
+            cutting = false;
+            break;
+        case PacketCut::Kind::discard_all:
+            offset = pending.size();
+            cutting = false;
+            break;
+        case PacketCut::Kind::oversized_packet:
+            offset += cut.length;
+            break;
+        case PacketCut::Kind::packet: {
+            const auto packet = pending.subspan(offset, cut.length);
+            if (auto end = co_await send_frame(encode_frame(frame_type::CSTP_DATA, packet, frame_area()))) {
+                co_return end;
+            }
+            bytes_in_->fetch_add(packet.size(), std::memory_order_relaxed);
+            offset += cut.length;
+            break;
+        }
+        }
+    }
+    if (held_before) {
+        adapter_buffer_.consume(offset);
+    } else {
+        adapter_buffer_.append(pending.subspan(offset));
+    }
+    co_return std::nullopt;
+}
+
+asio::awaitable<PacketPump::EndReason> PacketPump::on_stream_read()
+{
+    const auto result = *stream_source_.result;
+    if (!result && result.error() != asio::error::eof) {
+        write_line(stderr, "error reading tls: " + result.error().message());
+        co_return "Error reading tls";
+    }
+    if (!result || *result == 0) {
+        write_line(stdout, "reading tls returned 0");
+        co_return kShutdown;
+    }
+    gateway_buffer_.commit(*result);
+    while (const auto frame = take_frame(gateway_buffer_)) {
+        if (frame->type != frame_type::CSTP_DATA) {
+            if (auto end = co_await on_control_frame(*frame)) {
+                co_return end;
+            }
+            continue;
+        }
+        // The payload goes to the adapter straight from the gateway buffer.
+        if (!frame->payload.empty()) {
+            if (!adapter_->write_packet(asio::buffer(frame->payload.data(), frame->payload.size()))) {
+                co_return "write to tun failed";
+            }
+            bytes_out_->fetch_add(frame->payload.size(), std::memory_order_relaxed);
+        }
+    }
+    hand_back(stream_source_);
+    co_return std::nullopt;
+}
+
+asio::awaitable<PacketPump::EndReason> PacketPump::on_control_frame(const GatewayFrame& frame)
+{
+    switch (frame.type) {
+    case frame_type::DPD_REQ:
+        write_line(stdout, "sending DPD-RESP, payload_size=" + std::to_string(frame.payload.size()));
+        co_return co_await send_frame(
+            encode_frame(frame_type::DPD_RESP, frame.payload, frame_area()));
+    case frame_type::CSTP_KEEPALIVE:
+        co_return co_await send_frame(kKeepAliveFrame);
+    case frame_type::CSTP_DISCONNECT:
+    case frame_type::CSTP_TERMINATE:
+        co_return kShutdown;
+    default:
+        co_return std::nullopt;
+    }
+}
+
+asio::awaitable<PacketPump::EndReason> PacketPump::send_frame(std::span<const std::uint8_t> frame)
+{
+    if (late_expiry_) {
+        // An earlier write or flush finished just as its deadline passed: the cancellation found
+        // nothing left to cancel, but its mark must not linger for the operations to come.
+        late_expiry_ = false;
+        co_await asio::this_coro::reset_cancellation_state();
+    }
+    deadline_.start();
+    const auto written = co_await stream_->write_all(asio::buffer(frame.data(), frame.size()));
+    if (auto end = bounded_end(written, "write to TLS timed out", "write to TLS failed")) {
+        co_return end;
+    }
+    deadline_.start();
+    const auto flushed = co_await stream_->flush();
+    co_return bounded_end(flushed, "flush timed out", "flush failed");
+}
+
+PacketPump::EndReason PacketPump::bounded_end(const IoResult<void>& done, std::string_view timed_out,
+                                              std::string_view failed)
+{
+    const bool expired = deadline_.finish();
+    if (done) {
+        late_expiry_ = late_expiry_ || expired;
+        return std::nullopt;
+    }
+    return expired ? timed_out : failed;
+}
+
+void PacketPump::hand_back(ReadSource& source)
+{
+    source.result.reset();
+    source.taken.notify();
+}
+
+asio::awaitable<void> PacketPump::watch_token()
+{
+    co_await token_->wait();
+    if (token_->is_cancelled()) {
+        token_cancelled_ = true;
+        cycle_wake_.notify();
+    }
+}
+
+template <class Read>
+asio::awaitable<void> PacketPump::keep_reading(ReadSource& source, Read read)
+{
+    co_await asio::this_coro::throw_if_cancelled(false);
+    while (!stopping_) {
+        auto result = co_await read();
+        if (stopping_) {
+            co_return;
+        }
+        const bool ended = !result || *result == 0;
+        source.result = std::move(result);
+        cycle_wake_.notify();
+        if (ended) {
+            co_return;
+        }
+        while (source.result && !stopping_) {
+            co_await source.taken.wait();
+        }
+    }
+}
+
+void PacketPump::spawn(Task& task, asio::awaitable<void> body)
+{
+    task.running = true;
+    asio::co_spawn(executor_, std::move(body),
+                   asio::bind_cancellation_slot(task.stop.slot(), [this, &task](std::exception_ptr failure) {
+                       // Noted from the executor's queue rather than on the task's own stack: the pump
+                       // may end once its last task is noted, and must not end beneath a task.
+                       asio::post(executor_, [this, &task, failure] {
+                           task.running = false;
+                           if (failure && !task_failure_) {
+                               task_failure_ = failure;
+                           }
+                           cycle_wake_.notify();
+                       });
+                   }));
+}
+
+asio::awaitable<void> PacketPump::stop_tasks()
+{
+    stopping_ = true;
+    for (auto& task : tasks_) {
+        if (task.running) {
+            task.stop.emit(asio::cancellation_type::terminal);
+        }
+    }
+    adapter_source_.taken.notify();
+    stream_source_.taken.notify();
+    deadline_.stop();
+    const auto running = [this] {
+        return std::any_of(tasks_.begin(), tasks_.end(), [](const Task& task) { return task.running; });
+    };
+    while (running()) {
+        co_await cycle_wake_.wait();
+    }
+}
+
+}  // namespace halvane::engine

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "io/gateway_stream.hpp"
+
+#include <memory>
+#include <string>
+
+namespace halvane::engine {
+
+// A gateway stream that first gives back bytes already taken from it. The HTTP exchange may read
+// past the tunnel answer: a gateway that starts sending frames at once puts them in the same TLS
+// records, and the packet pump must see them.
+class PrefixedGatewayStream final : public GatewayStream {
+public:
+    PrefixedGatewayStream(std::unique_ptr<GatewayStream> stream, std::string prefix)
+        : stream_(std::move(stream)), prefix_(std::move(prefix))
+    {
+    }
+
+    asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) override;
+    asio::awaitable<IoResult<void>> write_all(asio::const_buffer bytes) override { return stream_->write_all(bytes); }
+    asio::awaitable<IoResult<void>> flush() override { return stream_->flush(); }
+
+private:
+    std::unique_ptr<GatewayStream> stream_;
+    std::string prefix_;
+    std::size_t consumed_ = 0;
+};
+
+}  // namespace halvane::engine

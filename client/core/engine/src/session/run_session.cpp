@@ -1,0 +1,233 @@
+#include "session/run_session.hpp"
+
+#include "cstp/relay_tunnel.hpp"
+#include "http/cookie_jar.hpp"
+#include "io/prefixed_gateway_stream.hpp"
+#include "session/connect_gateway.hpp"
+#include "session/gateway_login.hpp"
+#include "session/tunnel_settings.hpp"
+
+#include <logger.hpp>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <optional>
+
+namespace halvane::engine {
+
+namespace {
+
+// The run's view of the shared record: every access is one locked step, and a poisoned lock turns
+// writes into nothing and `established` into false.
+class RecordSteps {
+public:
+    explicit RecordSteps(EngineRecord& record) : record_(record) {}
+
+    void set_state(EngineState state)
+    {
+        if (auto inner = record_.lock()) {
+            (*inner)->state = state;
+        }
+    }
+
+    void set_established()
+    {
+        if (auto inner = record_.lock()) {
+            (*inner)->established = true;
+        }
+    }
+
+    void reset_reconnect_attempts()
+    {
+        if (auto inner = record_.lock()) {
+            (*inner)->reconnect_attempts = 0;
+        }
+    }
+
+    bool established()
+    {
+        auto inner = record_.lock();
+        return inner && (*inner)->established;
+    }
+
+    // Counts the next reconnect and gives its wait, or nothing once the attempts are used up.
+    std::optional<std::chrono::steady_clock::duration> next_reconnect_wait(const SessionSettings& settings)
+    {
+        auto inner = record_.lock();
+        if (!inner) {
+            return 2 * settings.reconnect_unit;
+        }
+        const auto attempt = ++(*inner)->reconnect_attempts;
+        if (attempt > settings.max_reconnect_attempts) {
+            return std::nullopt;
+        }
+        logging::info(kEngineLogTarget, "reconnecting {}", attempt);
+        return static_cast<int>(2 * attempt + 2) * settings.reconnect_unit;
+    }
+
+private:
+    EngineRecord& record_;
+};
+
+enum class AttemptEnd { failed, clean };
+
+// Everything one attempt owns; released, TLS connection included, when the attempt ends.
+class Attempt {
+public:
+    Attempt(const EngineConfig& config, RecordSteps& record, CookieJar& jar, const SessionSettings& settings,
+            asio::ssl::context& tls, bool& give_up)
+        : config_(config), record_(record), jar_(jar), settings_(settings), tls_(tls), give_up_(give_up)
+    {
+    }
+
+    asio::awaitable<AttemptEnd> run(const SharedCancellationToken& cancel_token, const ByteCounter& bytes_in,
+                                    const ByteCounter& bytes_out)
+    {
+        record_.set_state(EngineState::ConnectingTLS);
+        auto connection = co_await connect_gateway(config_.gateway, tls_, settings_);
+        if (!connection) {
+            co_return fail(EngineState::ConnectingTLSFailed, "Connect TLS failed");
+        }
+        record_.set_state(EngineState::Auth);
+        logging::info(kEngineLogTarget, "TLS connected");
+        HttpConnection http(*connection->stream, settings_.http);
+
+        const auto login = co_await gateway_login(http, jar_, config_.gateway, config_.username.value_or(""),
+                                                  config_.password.value_or(""));
+        if (!login) {
+            co_return fail(EngineState::AuthFailed, "Auth failed");
+        }
+
+        record_.set_state(EngineState::ConnectTunnel);
+        const auto answer = co_await http.send_request(config_.gateway, "CONNECT", "/CSCOSSLC/tunnel", jar_, std::nullopt);
+        if (!answer) {
+            co_return fail(EngineState::ConnectTunnelFailed, "Connect Tunnel Req failed");
+        }
+        if (answer->status_code != 200) {
+            if (answer->status_code == 401) {
+                jar_ = CookieJar{};
+            }
+            co_return fail(EngineState::ConnectTunnelFailed, fmt::format("Connect Tunnel Status = {}", answer->status_code));
+        }
+
+        record_.set_state(EngineState::CreateTun);
+        const auto tunnel = co_await run_tunnel(answer->headers, std::move(*connection), http.buffer(), cancel_token,
+                                                bytes_in, bytes_out);
+        if (tunnel) {
+            record_.set_state(EngineState::NotRunning);
+            give_up_ = true;
+            logging::info(kEngineLogTarget, "Tunnel shutdown");
+            co_return AttemptEnd::clean;
+        }
+        co_return fail(EngineState::CreateTunFailed, "run tunnel failed");
+    }
+
+private:
+    AttemptEnd fail(EngineState state, std::string_view warning)
+    {
+        record_.set_state(state);
+        if (!record_.established()) {
+            give_up_ = true;
+        }
+        logging::warn(kEngineLogTarget, "{}", warning);
+        return AttemptEnd::failed;
+    }
+
+    // The adapter, the host route and the packet pump of an accepted tunnel; the error texts go
+    // nowhere but into the decision to reconnect.
+    asio::awaitable<std::expected<void, std::string>> run_tunnel(const HttpHeaders& headers,
+                                                                 GatewayConnection connection,
+                                                                 std::string bytes_after_answer,
+                                                                 const SharedCancellationToken& cancel_token,
+                                                                 const ByteCounter& bytes_in,
+                                                                 const ByteCounter& bytes_out)
+    {
+        const auto adapter_settings = adapter_settings_from(headers);
+        if (!adapter_settings) {
+            co_return std::unexpected(adapter_settings.error());
+        }
+        const auto gateway_address = connection.address.to_string();
+        if (settings_.host_routes.add) {
+            (void)settings_.host_routes.add(gateway_address);
+        }
+        const auto executor = co_await asio::this_coro::executor;
+        auto adapter = settings_.create_adapter(executor, *adapter_settings);
+        if (!adapter) {
+            logging::error(kEngineLogTarget, "Failed to create tun {}", adapter.error());
+            remove_host_route(gateway_address);
+            co_return std::unexpected("Failed to create tun");
+        }
+        logging::info(kEngineLogTarget, "[engine] tun device created: {}", adapter_settings->name);
+        record_.set_established();
+        record_.reset_reconnect_attempts();
+        record_.set_state(EngineState::Running);
+        logging::info(kEngineLogTarget, "tunnel running");
+
+        // Frames the gateway sent right behind its answer were read with it; they are the pump's.
+        auto stream = std::make_unique<PrefixedGatewayStream>(std::move(connection.stream), std::move(bytes_after_answer));
+        auto relayed = co_await relay_tunnel(std::move(*adapter), std::move(stream), settings_.http.write_timeout,
+                                             cancel_token, bytes_in, bytes_out);
+        remove_host_route(gateway_address);
+        co_return relayed;
+    }
+
+    void remove_host_route(const std::string& address)
+    {
+        if (settings_.host_routes.remove) {
+            (void)settings_.host_routes.remove(address);
+        }
+    }
+
+    const EngineConfig& config_;
+    RecordSteps& record_;
+    CookieJar& jar_;
+    const SessionSettings& settings_;
+    asio::ssl::context& tls_;
+    bool& give_up_;
+};
+
+}  // namespace
+
+asio::awaitable<void> run_session(EngineConfig config, SharedEngineRecord record, ByteCounter bytes_in,
+                                  ByteCounter bytes_out, SharedCancellationToken cancel_token,
+                                  const SessionSettings& settings)
+{
+    RecordSteps steps(*record);
+    CookieJar jar;
+    bool give_up = false;
+    auto tls = make_tls_client_context();
+    logging::info(kEngineLogTarget, "[engine] TCP connecting to {}", config.gateway);
+
+    for (;;) {
+        {
+            Attempt attempt(config, steps, jar, settings, tls, give_up);
+            co_await attempt.run(cancel_token, bytes_in, bytes_out);
+        }
+        if (give_up) {
+            break;
+        }
+        const auto wait = steps.next_reconnect_wait(settings);
+        if (!wait) {
+            break;
+        }
+        // The wait looks at nothing: a disconnect meanwhile is noticed by the next attempt's pump.
+        asio::steady_timer timer(co_await asio::this_coro::executor, *wait);
+        co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    }
+    end_of_run_clearing(*record);
+}
+
+ConnectionRun make_connection_run(SessionSettings settings)
+{
+    auto shared = std::make_shared<const SessionSettings>(std::move(settings));
+    return [shared](EngineConfig config, SharedEngineRecord record, ByteCounter bytes_in, ByteCounter bytes_out,
+                    SharedCancellationToken cancel_token) -> asio::awaitable<void> {
+        co_await run_session(std::move(config), std::move(record), std::move(bytes_in), std::move(bytes_out),
+                             std::move(cancel_token), *shared);
+    };
+}
+
+}  // namespace halvane::engine

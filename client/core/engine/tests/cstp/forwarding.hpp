@@ -1,0 +1,72 @@
+#pragma once
+
+#include "adapter/adapter.hpp"
+#include "io/gateway_stream.hpp"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <string>
+#include <vector>
+
+namespace halvane::engine::test {
+
+// Stand-ins handed to the pump in place of an adapter or a stream that the test keeps looking at
+// after the pump has released what it was given. Each notes its release in a shared list.
+
+class ForwardingAdapter final : public Adapter {
+public:
+    ForwardingAdapter(Adapter& inner, std::vector<std::string>& released) : inner_(inner), released_(released) {}
+    ~ForwardingAdapter() override { released_.emplace_back("adapter"); }
+
+    asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) override
+    {
+        return inner_.read_packet(into);
+    }
+    IoResult<void> write_packet(asio::const_buffer packet) override { return inner_.write_packet(packet); }
+
+private:
+    Adapter& inner_;
+    std::vector<std::string>& released_;
+};
+
+// Optionally lets each write and flush take `write_turns` turns of the runtime before it goes on, so
+// that reads can finish while the pump is sending.
+class ForwardingStream final : public GatewayStream {
+public:
+    ForwardingStream(GatewayStream& inner, std::vector<std::string>& released, std::size_t write_turns = 0)
+        : inner_(inner), released_(released), write_turns_(write_turns)
+    {
+    }
+    ~ForwardingStream() override { released_.emplace_back("stream"); }
+
+    asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) override
+    {
+        return inner_.read_some(into);
+    }
+    asio::awaitable<IoResult<void>> write_all(asio::const_buffer bytes) override
+    {
+        co_await take_turns();
+        co_return co_await inner_.write_all(bytes);
+    }
+    asio::awaitable<IoResult<void>> flush() override
+    {
+        co_await take_turns();
+        co_return co_await inner_.flush();
+    }
+
+private:
+    asio::awaitable<void> take_turns()
+    {
+        for (std::size_t turn = 0; turn < write_turns_; ++turn) {
+            co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+        }
+    }
+
+    GatewayStream& inner_;
+    std::vector<std::string>& released_;
+    std::size_t write_turns_;
+};
+
+}  // namespace halvane::engine::test

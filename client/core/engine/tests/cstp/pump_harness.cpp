@@ -1,0 +1,75 @@
+#include "pump_harness.hpp"
+
+#include "forwarding.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace halvane::engine::test {
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+PumpHarness::PumpHarness() : adapter(io.get_executor()), gateway(io.get_executor()) {}
+
+void PumpHarness::start(std::chrono::steady_clock::duration write_timeout)
+{
+    asio::co_spawn(io,
+                   relay_tunnel(std::make_unique<ForwardingAdapter>(adapter, released),
+                                std::make_unique<ForwardingStream>(gateway, released, write_turns), write_timeout, token, bytes_in,
+                                bytes_out),
+                   [this](std::exception_ptr failure, RelayResult result) {
+                       if (failure) {
+                           std::rethrow_exception(failure);
+                       }
+                       result_ = std::move(result);
+                   });
+    settle();
+}
+
+void PumpHarness::settle()
+{
+    console_.during([this] {
+        io.restart();
+        while (io.poll() > 0) {
+        }
+    });
+}
+
+void PumpHarness::step()
+{
+    console_.during([this] {
+        io.restart();
+        io.poll_one();
+    });
+}
+
+RelayResult PumpHarness::finish()
+{
+    console_.during([this] {
+        io.restart();
+        io.run_for(std::chrono::seconds(5));
+    });
+    if (!result_) {
+        throw std::runtime_error("the pump did not end");
+    }
+    return *result_;
+}
+
+std::vector<std::string> PumpHarness::stdout_lines() const { return lines_of(console_.out()); }
+std::vector<std::string> PumpHarness::stderr_lines() const { return lines_of(console_.err()); }
+
+}  // namespace halvane::engine::test

@@ -1,0 +1,145 @@
+#include "console_capture.hpp"
+#include "loopback_tls.hpp"
+#include "network_namespace.hpp"
+#include "packets.hpp"
+
+#include "../adapter/udp_packets.hpp"
+
+#include "adapter/tun_adapter_linux.hpp"
+#include "cstp/relay_tunnel.hpp"
+#include "io/tls_gateway_stream.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+
+namespace halvane::engine::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kAdapterAddress = "192.0.2.1";
+// Inside the adapter's subnet, so the kernel routes traffic for it into the adapter.
+constexpr auto kRemoteAddress = "192.0.2.77";
+constexpr std::uint16_t kRemotePort = 9;
+
+AdapterSettings adapter_settings()
+{
+    AdapterSettings settings;
+    settings.address = asio::ip::make_address(kAdapterAddress);
+    settings.destination = settings.address;
+    settings.netmask = asio::ip::make_address("255.255.255.0");
+    return settings;
+}
+
+// Loopback for the TLS connection, and no IPv6, so that the kernel sends the adapter nothing of its
+// own (neighbour discovery) between the test's packets.
+void prepare_namespace()
+{
+    ASSERT_EQ(run_command("ip link set lo up").exit_code, 0);
+    for (const char* path : {"/proc/sys/net/ipv6/conf/all/disable_ipv6", "/proc/sys/net/ipv6/conf/default/disable_ipv6"}) {
+        std::ofstream(path) << "1\n";
+    }
+    // The machine's own resolver must never hear of links in test namespaces.
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/halvane-test-bus", 1);
+}
+
+// The gateway's side: waits for the client's datagram to the remote address, answers a dead-peer
+// request on the way, then sends a datagram for the adapter's address and ends the tunnel. Gives the
+// payload of the client's datagram.
+asio::awaitable<std::string> play_gateway(TlsStream& server, std::vector<unsigned char> inbound)
+{
+    const auto dpd = frame(3, "ping");
+    co_await asio::async_write(server, asio::buffer(dpd), asio::use_awaitable);
+    std::string outbound;
+    bool dpd_answered = false;
+    std::array<char, 8> header{};
+    while (outbound.empty() || !dpd_answered) {
+        co_await asio::async_read(server, asio::buffer(header), asio::use_awaitable);
+        std::vector<unsigned char> payload(static_cast<unsigned char>(header[4]) << 8 | static_cast<unsigned char>(header[5]));
+        co_await asio::async_read(server, asio::buffer(payload), asio::use_awaitable);
+        if (header[6] == 4) {
+            dpd_answered = std::string(payload.begin(), payload.end()) == "ping";
+        } else if (header[6] == 0) {
+            outbound = udp_payload_to(payload, kRemoteAddress).value_or("");
+        }
+    }
+    const auto reply = frame(0, std::string(inbound.begin(), inbound.end())) + frame(5, "");
+    co_await asio::async_write(server, asio::buffer(reply), asio::use_awaitable);
+    co_return outbound;
+}
+
+class RelayTunnelWithTunAdapter : public NamespaceTest {
+protected:
+    RelayTunnelWithTunAdapter() : NamespaceTest("pump") {}
+};
+
+// The whole path on a real system: a datagram sent by a program goes through the adapter, the pump
+// and TLS to the gateway; the gateway's datagram comes back through TLS, the pump and the adapter to
+// a program's socket.
+TEST_F(RelayTunnelWithTunAdapter, CarriesDatagramsBetweenProgramsAndTheGateway)
+{
+    inside([] {
+        ASSERT_NO_FATAL_FAILURE(prepare_namespace());
+        asio::io_context io;
+        LoopbackTls tls;
+        auto [client, server] = tls.connect(io, io);
+        auto adapter = TunAdapter::create(io.get_executor(), adapter_settings(), {});
+        ASSERT_TRUE(adapter) << adapter.error();
+
+        UdpSocket receiver;
+        auto local = endpoint(kAdapterAddress, 0);
+        ASSERT_EQ(::bind(receiver.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof(local)), 0);
+        socklen_t length = sizeof(local);
+        ::getsockname(receiver.fd(), reinterpret_cast<sockaddr*>(&local), &length);
+        const auto inbound = udp_packet(kRemoteAddress, 4000, kAdapterAddress, ntohs(local.sin_port), "inbound");
+
+        std::optional<std::string> outbound;
+        asio::co_spawn(io, play_gateway(server, inbound), [&](std::exception_ptr failure, std::string payload) {
+            EXPECT_FALSE(failure);
+            outbound = payload;
+        });
+        std::optional<RelayResult> result;
+        auto token = CancellationToken::make();
+        auto bytes_in = make_byte_counter();
+        auto bytes_out = make_byte_counter();
+        asio::co_spawn(io,
+                       relay_tunnel(std::move(*adapter), std::make_unique<TlsGatewayStream>(std::move(client)), 3s,
+                                    token, bytes_in, bytes_out),
+                       [&](std::exception_ptr, RelayResult outcome) { result = outcome; });
+        ASSERT_NO_FATAL_FAILURE(send_udp(kRemoteAddress, kRemotePort, "outbound"));
+        ConsoleCapture console;
+        console.during([&] { io.run_for(10s); });
+
+        ASSERT_TRUE(result) << "the pump did not end";
+        EXPECT_TRUE(result->has_value()) << result->error();
+        EXPECT_EQ(outbound, std::optional<std::string>("outbound"));
+        EXPECT_EQ(console.out(), "sending DPD-RESP, payload_size=4\n");
+        EXPECT_EQ(bytes_out->load(), inbound.size());
+        EXPECT_GE(bytes_in->load(), 28u + std::strlen("outbound"));
+        // The pump released the adapter, which removed the device.
+        EXPECT_NE(run_command("ip link show Halvane").exit_code, 0);
+
+        const timeval limit{.tv_sec = 5, .tv_usec = 0};
+        ::setsockopt(receiver.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        std::array<char, 64> received{};
+        const auto n = ::recv(receiver.fd(), received.data(), received.size(), 0);
+        ASSERT_GT(n, 0) << std::strerror(errno);
+        EXPECT_EQ(std::string(received.data(), static_cast<std::size_t>(n)), "inbound");
+    });
+}
+
+}  // namespace
+}  // namespace halvane::engine::test

@@ -1,0 +1,229 @@
+#include "console_capture.hpp"
+#include "forwarding.hpp"
+#include "loopback_tls.hpp"
+#include "memory_adapter.hpp"
+#include "packets.hpp"
+
+#include "cstp/relay_tunnel.hpp"
+#include "io/tls_gateway_stream.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+namespace halvane::engine::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The pump on the client's end of a real TLS connection on loopback; the test plays the gateway on
+// the server's end, on the same runtime.
+class RelayTunnelOverTls : public testing::Test {
+protected:
+    RelayTunnelOverTls()
+    {
+        auto [client_end, server_end] = tls.connect(io, io);
+        client.emplace(std::move(client_end));
+        server.emplace(std::move(server_end));
+    }
+
+    void start_pump(std::chrono::steady_clock::duration write_timeout = 3s)
+    {
+        asio::co_spawn(io,
+                       relay_tunnel(std::make_unique<ForwardingAdapter>(adapter, released),
+                                    std::make_unique<TlsGatewayStream>(std::move(*client)), write_timeout, token,
+                                    bytes_in, bytes_out),
+                       [this](std::exception_ptr failure, RelayResult outcome) {
+                           if (failure) {
+                               std::rethrow_exception(failure);
+                           }
+                           result = std::move(outcome);
+                       });
+    }
+
+    void run()
+    {
+        console.during([this] { io.run_for(20s); });
+        ASSERT_TRUE(result.has_value()) << "the pump did not end";
+    }
+
+    asio::io_context io;
+    LoopbackTls tls;
+    std::optional<TlsStream> client;
+    std::optional<TlsStream> server;
+    MemoryAdapter adapter{io.get_executor()};
+    std::vector<std::string> released;
+    SharedCancellationToken token = CancellationToken::make();
+    ByteCounter bytes_in = make_byte_counter();
+    ByteCounter bytes_out = make_byte_counter();
+    std::optional<RelayResult> result;
+    ConsoleCapture console;
+};
+
+// Reads the client's frames until `wanted` whole ones have arrived; gives the data payloads and counts
+// the answers.
+struct ClientFrames {
+    std::vector<std::string> data;
+    std::vector<std::string> dpd_answers;
+    std::size_t keep_alives = 0;
+    [[nodiscard]] std::size_t count() const { return data.size() + dpd_answers.size() + keep_alives; }
+};
+
+asio::awaitable<ClientFrames> read_client_frames(TlsStream& server, std::size_t wanted)
+{
+    ClientFrames frames;
+    std::string header(8, '\0');
+    while (frames.count() < wanted) {
+        co_await asio::async_read(server, asio::buffer(header), asio::use_awaitable);
+        EXPECT_EQ(header.substr(0, 4), "STF\x01");
+        std::string payload(static_cast<unsigned char>(header[4]) << 8 | static_cast<unsigned char>(header[5]), '\0');
+        co_await asio::async_read(server, asio::buffer(payload), asio::use_awaitable);
+        switch (header[6]) {
+        case 0:
+            frames.data.push_back(payload);
+            break;
+        case 4:
+            frames.dpd_answers.push_back(payload);
+            break;
+        case 7:
+            ++frames.keep_alives;
+            break;
+        default:
+            ADD_FAILURE() << "unexpected frame type " << int(header[6]);
+        }
+    }
+    co_return frames;
+}
+
+TEST_F(RelayTunnelOverTls, CarriesPacketsBothWaysAndAnswersTheGateway)
+{
+    std::mt19937 random(42);
+    auto size_between = [&](std::size_t low, std::size_t high) {
+        return std::uniform_int_distribution<std::size_t>(low, high)(random);
+    };
+    std::vector<std::string> outgoing;
+    std::uint64_t outgoing_bytes = 0;
+    for (int i = 0; i < 2000; ++i) {
+        outgoing.push_back(ipv4_packet(size_between(20, 1500), static_cast<char>('a' + i % 26)));
+        adapter.feed(outgoing.back());
+        outgoing_bytes += outgoing.back().size();
+    }
+    std::vector<std::string> incoming;
+    std::vector<std::string> dpd_requests;
+    std::size_t keep_alives = 0;
+    std::string gateway_bytes;
+    std::uint64_t incoming_bytes = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 100 == 0) {
+            dpd_requests.push_back(std::string(size_between(0, 100), 'd'));
+            gateway_bytes += frame(3, dpd_requests.back());
+        } else if (i % 100 == 50) {
+            ++keep_alives;
+            gateway_bytes += frame(7, "");
+        } else {
+            incoming.push_back(std::string(size_between(1, 1500), static_cast<char>('A' + i % 26)));
+            gateway_bytes += frame(0, incoming.back());
+            incoming_bytes += incoming.back().size();
+        }
+    }
+
+    // The gateway writes and reads at once; once everything has crossed both ways, whichever side
+    // finishes last ends the tunnel with a disconnect frame (and a data frame that must not arrive).
+    ClientFrames received;
+    bool writes_done = false;
+    bool reads_done = false;
+    auto send_disconnect = [&]() -> asio::awaitable<void> {
+        const auto bye = frame(5, "") + frame(0, "never written");
+        co_await asio::async_write(*server, asio::buffer(bye), asio::use_awaitable);
+    };
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+        for (std::size_t at = 0; at < gateway_bytes.size();) {
+            const auto size = std::min(size_between(1, 20000), gateway_bytes.size() - at);
+            co_await asio::async_write(*server, asio::buffer(gateway_bytes.data() + at, size), asio::use_awaitable);
+            at += size;
+        }
+        writes_done = true;
+        if (reads_done) {
+            co_await send_disconnect();
+        }
+    }, asio::detached);
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+        received = co_await read_client_frames(*server, outgoing.size() + dpd_requests.size() + keep_alives);
+        reads_done = true;
+        if (writes_done) {
+            co_await send_disconnect();
+        }
+    }, asio::detached);
+    start_pump();
+    run();
+
+    EXPECT_TRUE(result->has_value());
+    EXPECT_EQ(received.data, outgoing);
+    EXPECT_EQ(received.dpd_answers, dpd_requests);
+    EXPECT_EQ(received.keep_alives, keep_alives);
+    EXPECT_EQ(adapter.packets(), incoming);
+    EXPECT_EQ(bytes_in->load(), outgoing_bytes);
+    EXPECT_EQ(bytes_out->load(), incoming_bytes);
+    EXPECT_EQ(released, std::vector<std::string>{"adapter"});
+}
+
+TEST_F(RelayTunnelOverTls, GatewayClosingTheConnectionIsACleanEnd)
+{
+    const auto packet = ipv4_packet(100);
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+        const auto data = frame(0, packet);
+        co_await asio::async_write(*server, asio::buffer(data), asio::use_awaitable);
+        // Without a TLS close_notify, as a gateway that simply drops the connection.
+        server->next_layer().close();
+    }, asio::detached);
+    start_pump();
+    run();
+
+    EXPECT_TRUE(result->has_value());
+    EXPECT_EQ(adapter.packets(), std::vector<std::string>{packet});
+    EXPECT_EQ(console.out(), "reading tls returned 0\n");
+}
+
+TEST_F(RelayTunnelOverTls, CancellingFromAnotherThreadStopsTheReadsInFlight)
+{
+    start_pump();
+    std::thread disconnect([this] {
+        std::this_thread::sleep_for(50ms);
+        token->cancel();
+    });
+    run();
+    disconnect.join();
+
+    EXPECT_TRUE(result->has_value());
+    EXPECT_EQ(console.out(), "");
+    EXPECT_EQ(token.use_count(), 1);
+}
+
+TEST_F(RelayTunnelOverTls, GatewayThatStopsReadingMakesTheWriteTimeOut)
+{
+    // Small socket buffers, so that a gateway that reads nothing stops the pump's writes quickly.
+    client->next_layer().set_option(asio::socket_base::send_buffer_size(4096));
+    server->next_layer().set_option(asio::socket_base::receive_buffer_size(4096));
+    for (int i = 0; i < 3000; ++i) {
+        adapter.feed(ipv4_packet(1400));
+    }
+    start_pump(200ms);
+    const auto started = std::chrono::steady_clock::now();
+    run();
+
+    EXPECT_EQ(*result, std::unexpected(std::string("write to TLS timed out")));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
+    EXPECT_LT(bytes_in->load(), 3000u * 1400u);
+    EXPECT_EQ(bytes_in->load() % 1400, 0u);
+}
+
+}  // namespace
+}  // namespace halvane::engine::test

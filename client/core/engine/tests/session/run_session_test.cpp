@@ -1,0 +1,307 @@
+#include "fake_gateway_process.hpp"
+#include "memory_adapter.hpp"
+
+#include "session/run_session.hpp"
+
+#include <logger.hpp>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace halvane::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeGatewayProcess;
+
+// What the run asked of the platform, in order: "remove <address>", "add <address>",
+// "adapter <address>".
+class PlatformCalls {
+public:
+    void add(std::string event)
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+    std::vector<std::string> events()
+    {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+// Every record of the engine goes to a file that the test reads back.
+class CapturedLog {
+public:
+    CapturedLog()
+    {
+        char pattern[] = "/tmp/halvane-run-log-XXXXXX";
+        fd_ = ::mkstemp(pattern);
+        path_ = pattern;
+        logging::install(logging::parse_filter("trace").filter, false, fd_);
+    }
+    ~CapturedLog()
+    {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    std::string text() const
+    {
+        std::ifstream file(path_);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+    std::size_t count(const std::string& line) const
+    {
+        const auto all = text();
+        std::size_t n = 0;
+        for (auto at = all.find("] " + line + "\n"); at != std::string::npos; at = all.find("] " + line + "\n", at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+class RunSessionTest : public ::testing::Test {
+protected:
+    SessionSettings settings(AdapterFactory adapters = {})
+    {
+        SessionSettings s;
+        s.http = {.write_timeout = 1s, .head_timeout = 2s, .body_timeout = 2s};
+        s.connect_timeout = 1s;
+        s.handshake_timeout = 300ms;
+        s.reconnect_unit = 5ms;
+        s.host_routes.add = [this](std::string_view address) -> std::expected<void, std::string> {
+            calls.add("add " + std::string(address));
+            return {};
+        };
+        s.host_routes.remove = [this](std::string_view address) -> std::expected<void, std::string> {
+            calls.add("remove " + std::string(address));
+            return {};
+        };
+        s.create_adapter = adapters ? std::move(adapters)
+                                    : AdapterFactory([this](asio::any_io_executor executor, const AdapterSettings& a)
+                                                         -> std::expected<std::unique_ptr<Adapter>, std::string> {
+                                          calls.add("adapter " + a.address.to_string());
+                                          return std::make_unique<test::MemoryAdapter>(executor);
+                                      });
+        return s;
+    }
+
+    void start(const std::string& gateway, SessionSettings s)
+    {
+        engine_ = engine_new(make_connection_run(std::move(s)));
+        ASSERT_EQ(engine_connect(*engine_, {gateway, "alice", "secret"}).value(), R"({"ok":true,"status":"connecting"})");
+    }
+
+    nlohmann::json status() { return nlohmann::json::parse(engine_status(*engine_).value()); }
+
+    nlohmann::json wait_for(const std::function<bool(const nlohmann::json&)>& done, std::chrono::seconds limit = 20s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        auto last = status();
+        while (!done(last) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+            last = status();
+        }
+        EXPECT_TRUE(done(last)) << "last status " << last.dump() << "\n" << log.text();
+        return last;
+    }
+
+    nlohmann::json wait_for_state(const std::string& state)
+    {
+        return wait_for([&](const auto& s) { return s["engine_state"] == state; });
+    }
+
+    nlohmann::json wait_for_run_end()
+    {
+        return wait_for([](const auto& s) { return s["state"] == "disconnected"; });
+    }
+
+    void TearDown() override
+    {
+        if (engine_) {
+            (void)engine_disconnect(*engine_);
+        }
+    }
+
+    CapturedLog log;
+    PlatformCalls calls;
+    std::optional<Engine> engine_;
+};
+
+TEST_F(RunSessionTest, WalksToRunningAndReleasesRouteAndAdapterOnDisconnect)
+{
+    FakeGatewayProcess gateway({"--username", "alice", "--password", "secret", "--dns", "198.51.100.53",
+                                "--dns", "198.51.100.54"});
+    start(gateway.gateway_text(), settings());
+    const auto running = wait_for_state("Running");
+    EXPECT_EQ(running["state"], "connected");
+    EXPECT_EQ(calls.events(), (std::vector<std::string>{"remove 127.0.0.1", "add 127.0.0.1", "adapter 198.51.100.2"}));
+
+    EXPECT_EQ(engine_disconnect(*engine_).value(), R"({"ok":true,"status":"disconnected"})");
+    EXPECT_EQ(calls.events().back(), "remove 127.0.0.1");
+    const auto after = status();
+    EXPECT_EQ(after["engine_state"], "NotRunning");
+    EXPECT_EQ(after["state"], "disconnected");
+
+    const auto record = gateway.record();
+    EXPECT_EQ(record["violations"], nlohmann::json::array());
+    EXPECT_EQ(record["counters"]["logins"], 1);
+    const auto text = log.text();
+    std::size_t at = 0;
+    for (const auto* line : {"[engine] TCP connecting to 127.0.0.1:", "TLS connected", "OC Auth",
+                             "[engine] tun device created: Halvane", "tunnel running", "Tunnel shutdown"}) {
+        at = text.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+    }
+}
+
+TEST_F(RunSessionTest, FramesSentRightBehindTheTunnelAnswerReachThePump)
+{
+    FakeGatewayProcess gateway({"--at", "1@0 dpd 01020304"});
+    start(gateway.gateway_text(), settings());
+    wait_for_state("Running");
+    nlohmann::json dpd;
+    for (int i = 0; i < 100 && dpd.empty(); ++i) {
+        std::this_thread::sleep_for(20ms);
+        const auto found = gateway.record()["connections"].back()["tunnel"]["dpd"];
+        if (!found.empty() && !found[0]["answer"].is_null()) {
+            dpd = found;
+        }
+    }
+    ASSERT_FALSE(dpd.empty());
+    EXPECT_EQ(dpd[0]["answer"], "01020304");
+}
+
+TEST_F(RunSessionTest, GivesUpAfterTenReconnectsToAGatewayThatNeverComesBack)
+{
+    FakeGatewayProcess gateway({"--at", "1@0.2 drop", "--refuse-after-drop"});
+    start(gateway.gateway_text(), settings());
+    wait_for_state("Running");
+    const auto ended = wait_for_run_end();
+    EXPECT_EQ(ended["engine_state"], "ConnectingTLSFailed");
+    EXPECT_EQ(log.count("run tunnel failed"), 1u);
+    EXPECT_EQ(log.count("reconnecting 1"), 1u);
+    EXPECT_EQ(log.count("reconnecting 10"), 1u);
+    EXPECT_EQ(log.count("reconnecting 11"), 0u);
+    EXPECT_EQ(log.count("Connect TLS failed"), 10u);
+}
+
+TEST_F(RunSessionTest, ATunnelThatComesUpAgainGetsTenReconnectsAgain)
+{
+    FakeGatewayProcess gateway({"--at", "0.2 drop"});
+    start(gateway.gateway_text(), settings());
+    wait_for([&](const auto& s) { return s["engine_state"] == "Running" && gateway.record()["counters"]["tunnels"] >= 4; });
+    EXPECT_GE(log.count("reconnecting 1"), 3u);
+    EXPECT_EQ(log.count("reconnecting 2"), 0u);
+}
+
+TEST_F(RunSessionTest, ReconnectSkipsTheLoginWhileTheSessionCookieIsHeld)
+{
+    // The second tunnel request (with the cookie, no login) is answered 401, which empties the jar:
+    // the third attempt logs in again.
+    FakeGatewayProcess gateway({"--at", "1@0.2 drop", "--tunnel-status", "401", "--tunnel-status-on", "2"});
+    start(gateway.gateway_text(), settings());
+    wait_for([&](const auto& s) { return s["engine_state"] == "Running" && gateway.record()["counters"]["tunnels"] == 2; });
+    const auto record = gateway.record();
+    EXPECT_EQ(record["counters"]["tunnel_requests"], 3);
+    EXPECT_EQ(record["counters"]["logins"], 2);
+    EXPECT_EQ(record["counters"]["login_starts"], 2);
+    EXPECT_EQ(record["violations"], nlohmann::json::array());
+    EXPECT_EQ(log.count("Connect Tunnel Status = 401"), 1u);
+}
+
+struct FirstFailure {
+    const char* name;
+    std::vector<std::string> gateway_options;
+    const char* state;
+    std::vector<std::string> events;
+};
+
+class FirstAttemptFailure : public RunSessionTest, public ::testing::WithParamInterface<FirstFailure> {};
+
+TEST_P(FirstAttemptFailure, EndsTheRunInItsState)
+{
+    const auto& c = GetParam();
+    FakeGatewayProcess gateway(c.gateway_options);
+    start(gateway.gateway_text(), settings());
+    const auto ended = wait_for_run_end();
+    EXPECT_EQ(ended["engine_state"], c.state);
+    EXPECT_TRUE(ended["uptime_secs"].is_null());
+    EXPECT_EQ(calls.events(), c.events);
+    EXPECT_EQ(log.count("reconnecting 1"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirstAttemptFailure,
+    ::testing::Values(
+        FirstFailure{"refused_password", {"--username", "alice", "--password", "other"}, "AuthFailed", {"remove 127.0.0.1"}},
+        FirstFailure{"login_marker_missing", {"--login-answer", "username=no-request-marker"}, "AuthFailed", {"remove 127.0.0.1"}},
+        FirstFailure{"tunnel_refused", {"--tunnel-status", "403"}, "ConnectTunnelFailed", {"remove 127.0.0.1"}},
+        FirstFailure{"address_not_ip", {"--address", "not-an-ip"}, "CreateTunFailed", {"remove 127.0.0.1"}},
+        FirstFailure{"netmask_missing", {"--netmask-header", "missing"}, "CreateTunFailed", {"remove 127.0.0.1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunSessionTest, AFailedAdapterCreationRemovesTheRouteItAdded)
+{
+    FakeGatewayProcess gateway({});
+    start(gateway.gateway_text(),
+          settings([](asio::any_io_executor, const AdapterSettings&) -> std::expected<std::unique_ptr<Adapter>, std::string> {
+              return std::unexpected("device busy");
+          }));
+    EXPECT_EQ(wait_for_run_end()["engine_state"], "CreateTunFailed");
+    EXPECT_EQ(calls.events(), (std::vector<std::string>{"remove 127.0.0.1", "add 127.0.0.1", "remove 127.0.0.1"}));
+    EXPECT_EQ(log.count("Failed to create tun device busy"), 1u);
+    EXPECT_EQ(log.count("run tunnel failed"), 1u);
+}
+
+TEST_F(RunSessionTest, AGatewayTextThatCannotBeReachedFailsTheConnect)
+{
+    for (const auto* gateway : {"no-port-here", "host.invalid:443"}) {
+        start(gateway, settings());
+        EXPECT_EQ(wait_for_run_end()["engine_state"], "ConnectingTLSFailed") << gateway;
+    }
+    EXPECT_EQ(log.count("Connect TLS failed"), 2u);
+}
+
+TEST_F(RunSessionTest, AHandshakeThatNeverCompletesIsBounded)
+{
+    // A listener that never accepts: the kernel completes TCP, and the TLS hello is never read.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    const auto began = std::chrono::steady_clock::now();
+    start("127.0.0.1:" + std::to_string(ntohs(address.sin_port)), settings());
+    EXPECT_EQ(wait_for_run_end()["engine_state"], "ConnectingTLSFailed");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    ::close(listener);
+}
+
+}  // namespace
+}  // namespace halvane::engine

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""tandrel end to end (needs root): a real tunnel through the fake gateway across two network
+namespaces, driven through the loopback API only.
+
+    test_tunnel.py <path of tandrel>
+"""
+
+import os
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from netns import GATEWAY_ADDRESS  # noqa: E402
+from test_ca import CertificateAuthority  # noqa: E402
+from tunnel_fixture import TunnelFixture  # noqa: E402
+
+TANDREL = None
+
+
+class TunnelTest(unittest.TestCase):
+    def test_connect_carry_packets_and_disconnect(self):
+        with TunnelFixture(TANDREL) as f:
+            f.start_gateway("--username", "alice", "--password", "s&<cret")
+            f.start_tandrel()
+            self.assertEqual(f.connect(password="s&<cret"),
+                             {"ok": True, "status": "connecting", "data": None, "error": None})
+            running = f.wait_for_state("Running")
+            self.assertEqual(running["state"], "connected")
+            self.assertIn(GATEWAY_ADDRESS, f.host_routes())
+
+            ping = f.ping_through_tunnel()
+            self.assertEqual(ping.returncode, 0, ping.stdout + ping.stderr)
+            status = f.status()
+            self.assertGreater(status["bytes_in"], 0)
+            self.assertGreater(status["bytes_out"], 0)
+
+            self.assertEqual(f.api("POST", "/disconnect"),
+                             {"ok": True, "status": "disconnected", "data": None, "error": None})
+            status = f.status()
+            self.assertEqual((status["state"], status["engine_state"]), ("disconnected", "NotRunning"))
+            self.assertEqual(f.host_routes(), "")
+
+            record = f.record()
+            self.assertEqual(record["violations"], [])
+            self.assertEqual(record["counters"]["logins"], 1)
+            self.assertIn("[engine] tun device created: Halvane", f.log())
+
+    def test_each_failure_ends_the_run_in_its_state(self):
+        cases = [
+            ("untrusted certificate", "ConnectingTLSFailed", [], "untrusted"),
+            ("wrong host name", "ConnectingTLSFailed", [], "wrong-name"),
+            ("refused password", "AuthFailed", ["--password", "other"], None),
+            ("missing login marker", "AuthFailed", ["--login-answer", "init=no-main-marker"], None),
+            ("tunnel refused", "ConnectTunnelFailed", ["--tunnel-status", "403"], None),
+            ("lower-case address header", "CreateTunFailed", ["--address-header", "lower-case"], None),
+            ("address not an IP", "CreateTunFailed", ["--address", "not-an-ip"], None),
+        ]
+        with TunnelFixture(TANDREL) as f:
+            other_ca = CertificateAuthority(os.path.join(f.dir, "other-ca"))
+            leaves = {"untrusted": other_ca.issue("gateway", ips=[GATEWAY_ADDRESS]),
+                      "wrong-name": f.ca.issue("elsewhere", ips=["203.0.113.9"], dns=["elsewhere.test"])}
+            f.start_tandrel()
+            for name, state, options, leaf in cases:
+                with self.subTest(name):
+                    f.start_gateway(*options, leaf=leaves.get(leaf))
+                    self.assertTrue(f.connect()["ok"])
+                    status = f.wait_for_run_end()
+                    self.assertEqual(status["engine_state"], state)
+                    self.assertIsNone(status["uptime_secs"])
+                    self.assertEqual(f.host_routes(), "")
+            self.assertIn("password result:", f.stdout())
+
+    def test_reconnect_skips_login_while_the_session_cookie_is_held(self):
+        with TunnelFixture(TANDREL) as f:
+            # The first tunnel is dropped; the second CONNECT (no new login) is refused 401, which
+            # empties the jar, so the third attempt logs in again and comes up.
+            f.start_gateway("--at", "1@1 drop", "--tunnel-status", "401", "--tunnel-status-on", "2")
+            f.start_tandrel()
+            f.connect()
+            f.wait_for_state("Running")
+            f.wait_for(lambda s: f.record()["counters"]["tunnels"] == 2 and s["engine_state"] == "Running",
+                       timeout=40, what="the tunnel to come up again")
+            counters = f.record()["counters"]
+            self.assertEqual(counters["tunnel_requests"], 3)
+            self.assertEqual(counters["logins"], 2)
+            self.assertEqual(f.record()["violations"], [])
+            log = f.log()
+            self.assertIn("reconnecting 1", log)
+            self.assertIn("Connect Tunnel Status = 401", log)
+            self.assertIn("reconnecting 2", log)
+            f.api("POST", "/disconnect")
+
+    def test_dead_peer_request_is_answered_and_disconnect_frame_ends_cleanly(self):
+        with TunnelFixture(TANDREL) as f:
+            f.start_gateway("--at", "1@0.5 dpd 0a0b0c0d", "--at", "1@1.5 disconnect")
+            f.start_tandrel()
+            f.connect()
+            status = f.wait_for_run_end()
+            self.assertEqual(status["engine_state"], "NotRunning")
+            dpd = f.record()["connections"][-1]["tunnel"]["dpd"]
+            self.assertEqual([(d["request"], d["answer"]) for d in dpd], [("0a0b0c0d", "0a0b0c0d")])
+            self.assertIn("sending DPD-RESP, payload_size=4", f.stdout())
+            self.assertIn("Tunnel shutdown", f.log())
+            self.assertEqual(f.host_routes(), "")
+
+
+if __name__ == "__main__":
+    TANDREL = sys.argv.pop(1)
+    unittest.main()
