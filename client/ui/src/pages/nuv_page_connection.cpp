@@ -193,8 +193,8 @@ void NuvPageState::_showError(const QString& text, QCoro::Task<void> (NuvPageSta
     }
     QPointer<NuvPageState> self(this);
     bars->showBar(MessageBar::withAction(text, strings().retry(), [self, retry] {
-        // A screen that has gone cannot retry.
-        if (self) {
+        // The bar outlives its screen; a screen that has gone cannot retry.
+        if (stillShown(self)) {
             (self.data()->*retry)();
         }
     }));

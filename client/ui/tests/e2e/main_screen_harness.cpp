@@ -104,7 +104,7 @@ TEST(MainScreenEndToEnd, ThePowerButtonCarriesATunnelAndTheScreenFollowsTheEngin
         << ping.readAll().toStdString();
     // The polls that follow the engine keep it connected.
     EXPECT_FALSE(shown("statusText", QStringLiteral("Not Connected"), 3s));
-    EXPECT_EQ(app.shownText(QStringLiteral("messageBarText")), QString()) << "a failed engine state was shown";
+    EXPECT_FALSE(app.shownText(QStringLiteral("messageBarText")).endsWith(QLatin1String("Failed")));
 
     // Pressing it again disconnects.
     ASSERT_TRUE(app.click(QStringLiteral("powerButton")));

@@ -93,6 +93,7 @@ TEST_F(NuvPageTandrelTest, DisconnectingARunThatHasEndedShowsDisconnectWithRetry
     state._handleNuvAction();
     ASSERT_TRUE(quiet.waitForStatus(NuvStatus::connected));
     ASSERT_TRUE(waitUntil([] { return serviceStatus().value("state", "") == "disconnected"; }, 20s));
+    quiet.frame.messenger().hideCurrentBar();  // "Connected"
 
     state._handleNuvAction();
     ASSERT_TRUE(quiet.waitForStatus(NuvStatus::disconnected));
