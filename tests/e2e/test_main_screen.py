@@ -87,7 +87,10 @@ class MainScreenTest(unittest.TestCase):
         for line in harness.stdout:
             output.append(line)
             if line.strip() == "WAITING FOR GATEWAY DISCONNECT":
-                f.gateway_command("disconnect")
+                # The screen shows "Connected" on tandrel's answer, before the tunnel is up.
+                f.wait_for_state("Running")
+                answer = f.gateway_command("disconnect")
+                self.assertTrue(answer.startswith("OK"), answer)
                 harness.stdin.write("gateway disconnected\n")
                 harness.stdin.flush()
             if time.monotonic() > deadline:

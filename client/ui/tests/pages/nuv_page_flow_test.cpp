@@ -59,7 +59,7 @@ protected:
 
     NuvPageOptions options() {
         NuvPageOptions options;
-        options.firstPollDelay = 400ms;
+        options.firstPollDelay = 1s;
         options.statusInterval = 1h;  // polls only when a test asks
         return options;
     }
@@ -123,6 +123,7 @@ TEST_F(NuvPageFlowTest, ConnectShowsConnectedSavesTheNodeReportsAndPollsTwoSecon
     EXPECT_EQ(state._getStatusText(), QStringLiteral("Connecting..."));
 
     ASSERT_TRUE(page.waitForStatus(NuvStatus::connected));
+    EXPECT_EQ(requestsTo("/status"), 0);  // not yet: the first connect of a screen polls after a delay
     EXPECT_FALSE(state.busy());
     ASSERT_EQ(local.requests().size(), 1);
     EXPECT_EQ(local.requests()[0].target, "/connect");
@@ -141,22 +142,27 @@ TEST_F(NuvPageFlowTest, ConnectShowsConnectedSavesTheNodeReportsAndPollsTwoSecon
     EXPECT_EQ(debug.linesStartingWith(QStringLiteral("NuvPage: _performConnect gateway=")),
               QStringList{QStringLiteral("NuvPage: _performConnect gateway=de1.gw.example.net:8443")});
 
-    // The first connect of a screen polls once after the delay, then status and metrics.
-    EXPECT_EQ(requestsTo("/status"), 0);
+    // The delayed poll: status, then metrics.
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/metrics") == 1; }));
     EXPECT_EQ(requestsTo("/status"), 1);
     EXPECT_TRUE(state.hasConnectedOnce());
 }
 
 TEST_F(NuvPageFlowTest, ALaterConnectOnTheSameScreenPollsAtOnce) {
-    NuvPageState& state = connected();
-    ASSERT_TRUE(waitUntil([&] { return requestsTo("/metrics") == 1; }));
+    NuvPageOptions slowFirstPoll = options();
+    slowFirstPoll.firstPollDelay = 1h;
+    NuvPageFixture fresh(web->baseUrl(), local.baseUrl(), slowFirstPoll);
+    fresh.saveCredentials();
+    NuvPageState& state = fresh.open();
     state._handleNuvAction();
-    ASSERT_TRUE(page.waitForStatus(NuvStatus::disconnected));
+    ASSERT_TRUE(fresh.waitForStatus(NuvStatus::connected));
     state._handleNuvAction();
-    ASSERT_TRUE(page.waitForStatus(NuvStatus::connected));
-    // At once: well before the first connect's delay would have passed.
-    EXPECT_TRUE(waitUntil([&] { return requestsTo("/status") == 2; }, 200ms));
+    ASSERT_TRUE(fresh.waitForStatus(NuvStatus::disconnected));
+    EXPECT_EQ(requestsTo("/status"), 0);
+    state._handleNuvAction();
+    ASSERT_TRUE(fresh.waitForStatus(NuvStatus::connected));
+    // Only a poll at once can come before the hour is out.
+    EXPECT_TRUE(waitUntil([&] { return requestsTo("/metrics") == 1; }));
     EXPECT_EQ(state.actionCount(), 3);
 }
 
