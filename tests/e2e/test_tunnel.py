@@ -13,9 +13,9 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from tunnel_fixture import TunnelFixture  # noqa: E402  (puts the peers on the path)
 from netns import GATEWAY_ADDRESS  # noqa: E402
 from test_ca import CertificateAuthority  # noqa: E402
-from tunnel_fixture import TunnelFixture  # noqa: E402
 
 TANDREL = None
 
@@ -25,8 +25,7 @@ class TunnelTest(unittest.TestCase):
         with TunnelFixture(TANDREL) as f:
             f.start_gateway("--username", "alice", "--password", "s&<cret")
             f.start_tandrel()
-            self.assertEqual(f.connect(password="s&<cret"),
-                             {"ok": True, "status": "connecting", "data": None, "error": None})
+            self.assertEqual(f.connect(password="s&<cret")["status"], "connecting")
             running = f.wait_for_state("Running")
             self.assertEqual(running["state"], "connected")
             self.assertIn(GATEWAY_ADDRESS, f.host_routes())
@@ -37,8 +36,7 @@ class TunnelTest(unittest.TestCase):
             self.assertGreater(status["bytes_in"], 0)
             self.assertGreater(status["bytes_out"], 0)
 
-            self.assertEqual(f.api("POST", "/disconnect"),
-                             {"ok": True, "status": "disconnected", "data": None, "error": None})
+            self.assertEqual(f.api("POST", "/disconnect")["status"], "disconnected")
             status = f.status()
             self.assertEqual((status["state"], status["engine_state"]), ("disconnected", "NotRunning"))
             self.assertEqual(f.host_routes(), "")

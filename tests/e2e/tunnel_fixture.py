@@ -42,6 +42,7 @@ class TunnelFixture:
         self.net = NamespacePair()
         self.gateway = None
         self.tandrel = None
+        self._files = []
 
     def __enter__(self):
         self.net.__enter__()
@@ -50,8 +51,18 @@ class TunnelFixture:
     def __exit__(self, *exc):
         try:
             self.net.__exit__(*exc)
+            if self.gateway:
+                self.gateway.stdin.close()
+                self.gateway.stdout.close()
         finally:
+            for f in self._files:
+                f.close()
             self._tmp.cleanup()
+
+    def _output(self, name: str):
+        f = open(os.path.join(self.dir, name), "w")
+        self._files.append(f)
+        return f
 
     # --- the gateway ---------------------------------------------------------------------------
 
@@ -65,16 +76,19 @@ class TunnelFixture:
             ["python3", os.path.join(PEERS, "fake_gateway.py"), "--cert", leaf.cert, "--key", leaf.key,
              "--listen", GATEWAY_ADDRESS, "--port", str(GATEWAY_PORT), "--record", self.record_path,
              "--tun", "hv-gw", "--tun-address", f"{GATEWAY_TUN_ADDRESS}/24", *options],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=open(os.path.join(self.dir, "gateway.err"), "w"),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._output("gateway.err"),
             text=True)
         line = self.gateway.stdout.readline()
         if not line.startswith("READY"):
             raise RuntimeError(f"gateway did not start: {line!r}")
 
     def stop_gateway(self):
-        if self.gateway and self.gateway.poll() is None:
-            self.gateway.terminate()
-            self.gateway.wait(5)
+        if self.gateway:
+            if self.gateway.poll() is None:
+                self.gateway.terminate()
+                self.gateway.wait(5)
+            self.gateway.stdin.close()
+            self.gateway.stdout.close()
         self.gateway = None
 
     def gateway_command(self, command: str) -> str:
@@ -94,8 +108,7 @@ class TunnelFixture:
         env = dict(os.environ, SSL_CERT_FILE=self.ca.cert, HALVANE_LOG="debug", HALVANE_LOG_STYLE="never")
         env.pop("SSL_CERT_DIR", None)
         self.tandrel = self.net.client.popen([self.tandrel_path, "--no-daemon"], env=env,
-                                             stdout=open(os.path.join(self.dir, "tandrel.out"), "w"),
-                                             stderr=open(self.tandrel_log, "w"))
+                                             stdout=self._output("tandrel.out"), stderr=self._output("tandrel.log"))
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             if self.tandrel.poll() is not None:

@@ -4,9 +4,8 @@
 
 namespace halvane::tandrel {
 
-// The run that engine_connect starts on the engine thread.
-boost::asio::awaitable<void> connection_run(engine::EngineConfig config, engine::SharedEngineRecord record,
-                                            engine::ByteCounter bytes_in, engine::ByteCounter bytes_out,
-                                            engine::SharedCancellationToken cancel_token);
+// The connection run that engine_connect starts on the engine thread, on this system's platform:
+// the host route in the main routing table and the TUN adapter.
+engine::ConnectionRun make_connection_run();
 
 }  // namespace halvane::tandrel

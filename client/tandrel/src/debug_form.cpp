@@ -1,5 +1,7 @@
 #include "debug_form.hpp"
 
+#include <utf8.hpp>
+
 #include <fmt/format.h>
 
 #include <iterator>
@@ -28,51 +30,6 @@ bool prints(char32_t c)
     return true;
 }
 
-// Decodes one UTF-8 character at the front of `text`; an invalid sequence yields U+FFFD for its
-// first byte.
-char32_t take_character(std::string_view& text, std::size_t& length)
-{
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t extra = 0;
-    char32_t code = 0;
-    if (lead < 0x80) {
-        length = 1;
-        return lead;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        code = lead & 0x07;
-    } else {
-        length = 1;
-        return 0xFFFD;
-    }
-    if (text.size() <= extra) {
-        length = 1;
-        return 0xFFFD;
-    }
-    for (std::size_t i = 1; i <= extra; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            length = 1;
-            return 0xFFFD;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        length = 1;
-        return 0xFFFD;
-    }
-    length = extra + 1;
-    return code;
-}
-
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view text)
@@ -80,7 +37,8 @@ void append_quoted(std::string& out, std::string_view text)
     out.push_back('"');
     while (!text.empty()) {
         std::size_t length = 0;
-        const char32_t c = take_character(text, length);
+        const auto decoded = system::next_code_point(text, length);
+        const char32_t c = decoded.value_or(0xFFFD);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -89,7 +47,7 @@ void append_quoted(std::string& out, std::string_view text)
         case '\t': out += "\\t"; break;
         case '\0': out += "\\0"; break;
         default:
-            if (c == 0xFFFD && length == 1) {
+            if (!decoded) {
                 out += "\\u{fffd}";
             } else if (prints(c)) {
                 out.append(text.substr(0, length));

@@ -3,6 +3,8 @@
 #include "line.hpp"
 #include "style.hpp"
 
+#include <utf8.hpp>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -42,47 +44,6 @@ std::optional<std::string_view> environment(const char* name)
     return std::string_view(value);
 }
 
-bool valid_utf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        char32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 void write_all(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -112,7 +73,7 @@ void install(Filter filter, bool colour, int fd)
 void install_from_environment(std::string_view default_filter)
 {
     auto text = environment(kFilterVariable);
-    if (text && !valid_utf8(*text)) {
+    if (text && !system::valid_utf8(*text)) {
         text.reset();
     }
     auto parsed = parse_filter(text.value_or(default_filter));

@@ -33,7 +33,7 @@ bool affects_one_connection(int error)
 
 }  // namespace
 
-Acceptor::Acceptor(asio::io_context& io, UniqueFd listen_socket, std::vector<std::shared_ptr<Worker>> workers,
+Acceptor::Acceptor(asio::io_context& io, system::UniqueFd listen_socket, std::vector<std::shared_ptr<Worker>> workers,
                    const ServerSettings& settings)
     : acceptor_(io, asio::ip::tcp::v4(), listen_socket.release()),
       workers_(std::move(workers)),
@@ -88,7 +88,7 @@ void Acceptor::accept_ready()
             waiting_for_room_ = true;
             return;
         }
-        UniqueFd connection(::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        system::UniqueFd connection(::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (connection.get() < 0) {
             const int error = errno;
             if (error == EAGAIN || error == EWOULDBLOCK) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/settings.hpp"
-#include "server/unique_fd.hpp"
+#include <unique_fd.hpp>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -20,7 +20,7 @@ class Worker;
 // Every member function runs on the acceptor's own runtime.
 class Acceptor {
 public:
-    Acceptor(asio::io_context& io, UniqueFd listen_socket, std::vector<std::shared_ptr<Worker>> workers,
+    Acceptor(asio::io_context& io, system::UniqueFd listen_socket, std::vector<std::shared_ptr<Worker>> workers,
              const ServerSettings& settings);
 
     void start();

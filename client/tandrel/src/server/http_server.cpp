@@ -17,7 +17,7 @@ struct ServerCore {
     explicit ServerCore(ServerSettings settings) : settings(std::move(settings)) {}
 
     const ServerSettings settings;
-    UniqueFd listen_socket;
+    system::UniqueFd listen_socket;
     boost::asio::ip::tcp::endpoint endpoint;
     // Destroyed in reverse: the acceptor first, then the workers, whose last connections may still
     // post to the acceptor's runtime, then that runtime.

@@ -1,5 +1,7 @@
 #include "server/json_body.hpp"
 
+#include <blanks.hpp>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -25,17 +27,6 @@ std::string lower(std::string_view text)
     return out;
 }
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 }  // namespace
 
 bool is_json_content_type(std::optional<std::string_view> content_type)
@@ -43,7 +34,7 @@ bool is_json_content_type(std::optional<std::string_view> content_type)
     if (!content_type) {
         return false;
     }
-    const auto media_type = trim(content_type->substr(0, content_type->find(';')));
+    const auto media_type = system::trim_blanks(content_type->substr(0, content_type->find(';')));
     const auto slash = media_type.find('/');
     if (slash == std::string_view::npos) {
         return false;

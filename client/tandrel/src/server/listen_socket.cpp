@@ -14,9 +14,9 @@ std::error_code last_error() { return {errno, std::system_category()}; }
 
 }  // namespace
 
-std::expected<UniqueFd, std::error_code> open_listen_socket(const boost::asio::ip::tcp::endpoint& endpoint, int backlog)
+std::expected<system::UniqueFd, std::error_code> open_listen_socket(const boost::asio::ip::tcp::endpoint& endpoint, int backlog)
 {
-    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    system::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.get() < 0) {
         return std::unexpected(last_error());
     }

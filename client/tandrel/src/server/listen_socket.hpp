@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/unique_fd.hpp"
+#include <unique_fd.hpp>
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -11,7 +11,7 @@ namespace halvane::server {
 
 // A listening TCP socket on one IPv4 address: not inherited by child processes, exclusive to this
 // process (Linux's SO_REUSEADDR only lets it bind past lingering TIME_WAIT connections), non-blocking. On failure the socket is closed and the system's error returned.
-std::expected<UniqueFd, std::error_code> open_listen_socket(const boost::asio::ip::tcp::endpoint& endpoint,
+std::expected<system::UniqueFd, std::error_code> open_listen_socket(const boost::asio::ip::tcp::endpoint& endpoint,
                                                              int backlog);
 
 // The address the socket is bound to (the port chosen by the system when 0 was asked for).

@@ -28,7 +28,7 @@ bool Worker::has_room() const
     return open_connections_.load(std::memory_order_acquire) < settings_.max_connections_per_worker;
 }
 
-void Worker::take(UniqueFd socket, std::chrono::steady_clock::time_point accepted_at)
+void Worker::take(system::UniqueFd socket, std::chrono::steady_clock::time_point accepted_at)
 {
     open_connections_.fetch_add(1, std::memory_order_acq_rel);
     asio::post(io_, [this, socket = std::move(socket), accepted_at]() mutable {
@@ -36,7 +36,7 @@ void Worker::take(UniqueFd socket, std::chrono::steady_clock::time_point accepte
     });
 }
 
-void Worker::start_session(UniqueFd socket, std::chrono::steady_clock::time_point accepted_at)
+void Worker::start_session(system::UniqueFd socket, std::chrono::steady_clock::time_point accepted_at)
 {
     if (stopping_) {
         connection_ended();

@@ -2,7 +2,7 @@
 
 #include "server/app.hpp"
 #include "server/settings.hpp"
-#include "server/unique_fd.hpp"
+#include <unique_fd.hpp>
 
 #include <boost/asio/io_context.hpp>
 
@@ -30,7 +30,7 @@ public:
     // Called by the acceptor thread: whether another connection may be handed over, and handing
     // one over.
     [[nodiscard]] bool has_room() const;
-    void take(UniqueFd socket, std::chrono::steady_clock::time_point accepted_at);
+    void take(system::UniqueFd socket, std::chrono::steady_clock::time_point accepted_at);
 
     // Closes every connection without an answer and ends run(), as soon as the worker's thread is
     // free to do so.
@@ -47,7 +47,7 @@ public:
     void session_closed(Session* session);
 
 private:
-    void start_session(UniqueFd socket, std::chrono::steady_clock::time_point accepted_at);
+    void start_session(system::UniqueFd socket, std::chrono::steady_clock::time_point accepted_at);
     void connection_ended();
 
     const ServerSettings& settings_;

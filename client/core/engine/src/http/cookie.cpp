@@ -1,18 +1,11 @@
 #include "http/cookie.hpp"
 
+#include <blanks.hpp>
+
 #include <algorithm>
 
 namespace halvane::engine {
 namespace {
-
-std::string_view trim_spaces_and_tabs(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 bool is_control(char c)
 {
@@ -25,9 +18,9 @@ std::pair<std::string_view, std::string_view> split_pair(std::string_view text)
 {
     const auto equals = text.find('=');
     if (equals == std::string_view::npos) {
-        return {trim_spaces_and_tabs(text), {}};
+        return {system::trim_blanks(text), {}};
     }
-    return {trim_spaces_and_tabs(text.substr(0, equals)), trim_spaces_and_tabs(text.substr(equals + 1))};
+    return {system::trim_blanks(text.substr(0, equals)), system::trim_blanks(text.substr(equals + 1))};
 }
 
 }  // namespace

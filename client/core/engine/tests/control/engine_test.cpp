@@ -212,7 +212,9 @@ TEST(EngineRecord, TheRunGetsItsArgumentsOnAThreadWithA2MiBStack)
         std::size_t stack_size = 0;
         ::pthread_attr_getstacksize(&attributes, &stack_size);
         ::pthread_attr_destroy(&attributes);
-        EXPECT_EQ(stack_size, 2u * 1024 * 1024);
+        // glibc may hand a thread a cached stack of up to four times the size asked for.
+        EXPECT_GE(stack_size, 2u * 1024 * 1024);
+        EXPECT_LE(stack_size, 8u * 1024 * 1024);
         EXPECT_EQ(config.gateway, "gw:443");
         EXPECT_EQ(config.username, "u");
         EXPECT_EQ(config.password, "p");

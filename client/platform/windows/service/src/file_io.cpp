@@ -1,6 +1,6 @@
 #include "file_io.hpp"
 
-#include "unique_fd.hpp"
+#include <unique_fd.hpp>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -47,7 +47,7 @@ private:
 std::expected<void, int> write_file(const std::filesystem::path& path, std::string_view content, Existing existing)
 {
     std::string name = path.native() + ".XXXXXX";
-    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    system::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (!fd.valid()) {
         return std::unexpected(errno);
     }
@@ -69,7 +69,7 @@ std::expected<void, int> write_file(const std::filesystem::path& path, std::stri
 
 std::expected<std::string, int> read_file(const std::filesystem::path& path, std::size_t limit)
 {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    system::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
         return std::unexpected(errno);
     }

@@ -25,7 +25,7 @@ std::expected<NotifySocket, int> NotifySocket::connect(std::string_view address)
     }
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
 
-    UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    system::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) {
         return std::unexpected(errno);
     }

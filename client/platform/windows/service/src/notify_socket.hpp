@@ -1,6 +1,6 @@
 #pragma once
 
-#include "unique_fd.hpp"
+#include <unique_fd.hpp>
 
 #include <expected>
 #include <string_view>
@@ -17,8 +17,8 @@ public:
     std::expected<void, int> send(std::string_view message) const;
 
 private:
-    explicit NotifySocket(UniqueFd fd) : fd_(std::move(fd)) {}
-    UniqueFd fd_;
+    explicit NotifySocket(system::UniqueFd fd) : fd_(std::move(fd)) {}
+    system::UniqueFd fd_;
 };
 
 }  // namespace halvane::service_host

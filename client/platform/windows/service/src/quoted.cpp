@@ -1,6 +1,6 @@
 #include "quoted.hpp"
 
-#include "utf8.hpp"
+#include <utf8.hpp>
 
 #include <fmt/format.h>
 
@@ -28,7 +28,7 @@ std::string quoted_form(std::string_view text)
     std::string out = "\"";
     for (std::size_t position = 0; position < text.size();) {
         const auto start = position;
-        const auto code = next_code_point(text, position);
+        const auto code = system::next_code_point(text, position);
         if (!code) {
             fmt::format_to(std::back_inserter(out), "\\x{:02X}", static_cast<unsigned char>(text[start]));
             continue;

@@ -105,8 +105,8 @@ std::expected<void, Error> SystemdServiceManager::run_dispatcher(std::string_vie
     if (const int error = ::pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr); error != 0) {
         return std::unexpected(system_error(error));
     }
-    const UniqueFd signals(::signalfd(-1, &stop_signals, SFD_CLOEXEC));
-    const UniqueFd body_done(::eventfd(0, EFD_CLOEXEC));
+    const system::UniqueFd signals(::signalfd(-1, &stop_signals, SFD_CLOEXEC));
+    const system::UniqueFd body_done(::eventfd(0, EFD_CLOEXEC));
     if (!signals.valid() || !body_done.valid()) {
         return std::unexpected(system_error(errno));
     }

@@ -1,6 +1,8 @@
 #include "systemd_unit.hpp"
 
-#include "utf8.hpp"
+#include <blanks.hpp>
+
+#include <utf8.hpp>
 
 #include <fmt/format.h>
 
@@ -30,17 +32,6 @@ std::string escape_specifiers(std::string_view text)
     return out;
 }
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::vector<std::string_view> lines_of(std::string_view text)
 {
     std::vector<std::string_view> lines;
@@ -55,14 +46,14 @@ std::vector<std::string_view> lines_of(std::string_view text)
 bool is_description_line(std::string_view line)
 {
     const auto equals = line.find('=');
-    return equals != std::string_view::npos && trim(line.substr(0, equals)) == "Description";
+    return equals != std::string_view::npos && system::trim_blanks(line.substr(0, equals)) == "Description";
 }
 
 }  // namespace
 
 std::expected<std::string, int> exec_start_value(std::string_view executable_path)
 {
-    const bool refused = !executable_path.starts_with('/') || !valid_utf8(executable_path) ||
+    const bool refused = !executable_path.starts_with('/') || !system::valid_utf8(executable_path) ||
                          std::ranges::any_of(executable_path, [](char c) {
                              return is_control(c) || c == '"' || c == '\'' || c == '\\';
                          });
@@ -78,7 +69,7 @@ std::expected<std::string, int> exec_start_value(std::string_view executable_pat
 
 std::expected<std::string, int> unit_text_value(std::string_view text)
 {
-    const bool refused = !valid_utf8(text) || std::ranges::any_of(text, is_control) || trim(text) != text ||
+    const bool refused = !system::valid_utf8(text) || std::ranges::any_of(text, is_control) || system::trim_blanks(text) != text ||
                          text.ends_with('\\');
     if (refused) {
         return std::unexpected(EINVAL);
@@ -109,12 +100,12 @@ std::string with_description(std::string_view unit, std::string_view description
 {
     const std::string setting = "Description=" + std::string(description);
     auto lines = lines_of(unit);
-    const auto header = std::ranges::find_if(lines, [](std::string_view line) { return trim(line) == "[Unit]"; });
+    const auto header = std::ranges::find_if(lines, [](std::string_view line) { return system::trim_blanks(line) == "[Unit]"; });
     if (header == lines.end()) {
         return fmt::format("[Unit]\n{}\n\n{}", setting, unit);
     }
     const auto section_end = std::find_if(std::next(header), lines.end(),
-                                          [](std::string_view line) { return trim(line).starts_with('['); });
+                                          [](std::string_view line) { return system::trim_blanks(line).starts_with('['); });
     const auto existing = std::find_if(std::next(header), section_end, is_description_line);
     if (existing != section_end) {
         *existing = setting;

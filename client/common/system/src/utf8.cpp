@@ -1,6 +1,6 @@
 #include "utf8.hpp"
 
-namespace halvane::service_host {
+namespace halvane::system {
 
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& position)
 {
@@ -52,4 +52,4 @@ bool valid_utf8(std::string_view text)
     return true;
 }
 
-}  // namespace halvane::service_host
+}  // namespace halvane::system

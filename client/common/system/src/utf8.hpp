@@ -4,12 +4,13 @@
 #include <optional>
 #include <string_view>
 
-namespace halvane::service_host {
+namespace halvane::system {
 
 // Decodes the code point that starts at `position` and moves `position` past it. A byte that does
-// not start a well-formed UTF-8 sequence gives nothing and `position` moves past that one byte.
+// not start a well-formed UTF-8 sequence (over-long forms, surrogates and values past U+10FFFF
+// included) gives nothing, and `position` moves past that one byte.
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& position);
 
 bool valid_utf8(std::string_view text);
 
-}  // namespace halvane::service_host
+}  // namespace halvane::system

@@ -4,9 +4,9 @@
 
 #include <utility>
 
-namespace halvane::server {
+namespace halvane::system {
 
-// Owns a file descriptor and closes it unless released.
+// Owns one file descriptor and closes it when dropped, unless released.
 class UniqueFd {
 public:
     UniqueFd() = default;
@@ -25,7 +25,9 @@ public:
     ~UniqueFd() { reset(); }
 
     [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] bool valid() const { return fd_ >= 0; }
     [[nodiscard]] int release() { return std::exchange(fd_, -1); }
+
     void reset()
     {
         if (fd_ >= 0) {
@@ -37,4 +39,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace halvane::server
+}  // namespace halvane::system
