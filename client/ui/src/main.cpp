@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "app.hpp"
-#include "pages/nuv_page_state.hpp"
 #include "constants/build_settings.hpp"
 #include "halvane_ui_engine.h"
+#include "pages/nuv_page_state.hpp"
 #include "utils/app_context.hpp"
 #include "utils/keychain_credential_store.hpp"
 #include "utils/window_setup.hpp"
