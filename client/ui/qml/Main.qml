@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import "widgets"
 
 Item {
     id: frame
@@ -22,6 +23,11 @@ Item {
         id: pages
         objectName: "pages"
         anchors.fill: parent
+    }
+
+    // Above every page: a bar stays while the pages change beneath it.
+    MessageBarHost {
+        messenger: appState.messenger
     }
 
     Connections {

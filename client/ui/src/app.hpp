@@ -10,6 +10,7 @@
 
 #include "l10n/app_localizations.hpp"
 #include "router/app_router.hpp"
+#include "widgets/messenger.hpp"
 
 class QQmlEngine;
 
@@ -24,6 +25,7 @@ class TessmoorAppState : public QObject {
     Q_PROPERTY(QString localeName READ localeName NOTIFY localeChanged)
     Q_PROPERTY(QVariantMap strings READ strings NOTIFY localeChanged)
     Q_PROPERTY(QObject* router READ routerObject CONSTANT)
+    Q_PROPERTY(QObject* messenger READ messengerObject CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QColor seedColor READ seedColor CONSTANT)
     Q_PROPERTY(int themeAnimationDuration READ themeAnimationDuration CONSTANT)
@@ -49,6 +51,8 @@ public:
     const AppLocalizations& localizations() const { return localizations_; }
     QVariantMap strings() const { return localizations_.allTexts(); }
     AppRouter* router() const { return router_.get(); }
+    // The app-wide messenger: its bars outlive the screens that show them.
+    Messenger& messenger() { return messenger_; }
 
     QString title() const;
     QColor seedColor() const;
@@ -64,11 +68,13 @@ signals:
 private:
     void applyLocale(const QLocale& locale);
     QObject* routerObject() const { return router_.get(); }
+    QObject* messengerObject() { return &messenger_; }
 
     SavedSettings& settings_;
     QLocale locale_;
     AppLocalizations localizations_;
     std::unique_ptr<AppRouter> router_;
+    Messenger messenger_;
 };
 
 }  // namespace halvane::ui

@@ -13,6 +13,7 @@
 #include "app.hpp"
 #include "constants/build_settings.hpp"
 #include "halvane_ui_engine.h"
+#include "pages/nuv_page_state.hpp"
 #include "utils/app_context.hpp"
 #include "utils/keychain_credential_store.hpp"
 #include "utils/window_setup.hpp"
@@ -42,6 +43,15 @@ private:
     AppContext context_;
     std::optional<AppContext::Installation> installation_;
 };
+
+// The screens' state objects, which the screens' QML creates. Types are registered once per process.
+void registerStateTypes() {
+    static const bool registered = [] {
+        qmlRegisterType<NuvPageState>("Halvane.Ui.State", 1, 0, "NuvPageState");
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
 
 int runFrame(QQmlEngine& engine, QQuickWindow& window, UiRuntime& runtime) {
     auto* state = new TessmoorAppState(engine, *runtime.context().settings, &runtime);
@@ -77,6 +87,7 @@ extern "C" Q_DECL_EXPORT int halvane_app_entry(const halvane::ui_engine::EntryCo
         QQuickStyle::setStyle(QStringLiteral("Material"));
     }
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    registerStateTypes();
 
     // 2. The window, through the host's plug-ins.
     setUpWindow(engine);

@@ -1,5 +1,5 @@
-// Stands in for the screen of a route until that screen is built: the main screen goes at "/" and
-// "/nuv", the sign-in screen at "/login". It names the route it stands for.
+// Stands in for the screen of a route until that screen is built: the sign-in screen goes at
+// "/login". It names the route it stands for.
 import QtQuick
 import QtQuick.Controls
 

@@ -9,9 +9,9 @@ QUrl pageUrl(const QString& fileName) {
 }
 
 std::unique_ptr<AppRouter> AppRouter::createRouter() {
-    // The main screen and the sign-in screen come with their own pages; until then each path shows
-    // a plain page that names it. "/nuv" is built exactly like "/".
-    const QUrl mainScreen = pageUrl(QStringLiteral("RoutePlaceholderPage.qml"));
+    // "/nuv" is built exactly like "/". The sign-in screen comes with its own page; until then its
+    // path shows a plain page that names it.
+    const QUrl mainScreen = pageUrl(QStringLiteral("NuvPage.qml"));
     const QUrl signInScreen = pageUrl(QStringLiteral("RoutePlaceholderPage.qml"));
     std::vector<Route> routes{
         {QString::fromLatin1(routes::kHome), mainScreen},

@@ -1,145 +1,139 @@
 // app.so as the desktop host runs it: loaded with QLibrary, its entry point called with the host's
-// engine, hidden window, plug-ins and version block.
+// engine, hidden window, plug-ins and version block. Runs with a private Secret Service, so that
+// the saved secrets are real.
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLibrary>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include "debug_lines.hpp"
+#include "event_loop.hpp"
 #include "fake_plugins.hpp"
-#include "halvane_ui_engine.h"
+#include "loaded_app.hpp"
 #include "qt_printing.hpp"
+#include "utils/keychain_credential_store.hpp"
 
 namespace {
 
-using halvane::ui_engine::EntryContext;
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-    if (root->objectName() == objectName && root->isVisible()) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-void settle() {
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-    }
-}
+using halvane::ui::testing::LoadedApp;
+using halvane::ui::testing::waitUntil;
 
 class AppEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(library.load()) << library.errorString().toStdString();
-        entry = reinterpret_cast<HalvaneAppEntry>(library.resolve(halvane::ui_engine::kEntrySymbol));
-        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(app.load(), QString());
         qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (dataHome.path() + QStringLiteral("/config")).toUtf8());
-        engine.setProperty(halvane::ui_engine::kVersionProperty,
-                           QVariantMap{{QStringLiteral("ProductName"), QStringLiteral("halvane")},
-                                       {QStringLiteral("ProductVersion"), QStringLiteral("0.1.0")},
-                                       {QStringLiteral("CompanyName"), QStringLiteral("TestCompany")}});
+        app.engine.setProperty(halvane::ui_engine::kVersionProperty,
+                               QVariantMap{{QStringLiteral("ProductName"), QStringLiteral("halvane")},
+                                           {QStringLiteral("ProductVersion"), QStringLiteral("0.1.0")},
+                                           {QStringLiteral("CompanyName"), company}});
     }
 
     int start(int abiVersion = halvane::ui_engine::kAbiVersion) {
-        const char* arguments[] = {"--flag", "two words"};
-        const EntryContext context{abiVersion, &engine, &window, 2, arguments};
-        const int result = entry(&context);
-        settle();
-        return result;
+        return app.start(abiVersion, {QStringLiteral("--flag"), QStringLiteral("two words")});
     }
 
     void addPlugins() {
-        engine.setProperty(halvane::ui_engine::kWindowPlugin, QVariant::fromValue<QObject*>(&windowPlugin));
-        engine.setProperty(halvane::ui_engine::kScreenPlugin, QVariant::fromValue<QObject*>(&screenPlugin));
+        app.engine.setProperty(halvane::ui_engine::kWindowPlugin, QVariant::fromValue<QObject*>(&windowPlugin));
+        app.engine.setProperty(halvane::ui_engine::kScreenPlugin, QVariant::fromValue<QObject*>(&screenPlugin));
     }
 
-    QString shownText(const char* objectName) {
-        QQuickItem* label = findItem(window.contentItem(), QString::fromLatin1(objectName));
-        return label ? label->property("text").toString() : QString();
+    void writePreferences(const QByteArray& json) {
+        const QString folder = dataHome.path() + QLatin1Char('/') + company + QStringLiteral("/halvane");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile preferences(folder + QStringLiteral("/preferences.json"));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write(json);
     }
 
-    QObject* appState() {
-        const QList<QQuickItem*> roots = window.contentItem()->childItems();
-        return roots.isEmpty() ? nullptr
-                               : QQmlEngine::contextForObject(roots.first())->contextProperty("appState").value<QObject*>();
+    QString preferencesText() {
+        QFile preferences(dataHome.path() + QLatin1Char('/') + company + QStringLiteral("/halvane/preferences.json"));
+        return preferences.open(QIODevice::ReadOnly) ? QString::fromUtf8(preferences.readAll()) : QString();
     }
 
-    void go(const QString& location) {
-        QObject* router = appState()->property("router").value<QObject*>();
-        QMetaObject::invokeMethod(router, "go", Q_ARG(QString, location));
-        settle();
-    }
-
-    QLibrary library{QStringLiteral(HALVANE_APP_SO)};
-    HalvaneAppEntry entry = nullptr;
+    // Each test keeps its secrets under a name of its own.
+    const QString company = QStringLiteral("TestCompany-") + QString::fromLatin1(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     QTemporaryDir dataHome;
     halvane::ui::testing::FakeWindowPlugin windowPlugin;
     halvane::ui::testing::FakeScreenPlugin screenPlugin;
-    QQuickWindow window;
-    QQmlEngine engine;  // destroyed first, with everything the user interface built on it
+    LoadedApp app{QStringLiteral(HALVANE_APP_SO)};
 };
 
-TEST_F(AppEntryTest, StartsTheFrameAtHomeAndRoutes) {
+TEST_F(AppEntryTest, StartsTheFrameAtTheMainScreenAndRoutes) {
     addPlugins();
     ASSERT_EQ(start(), 0);
     EXPECT_EQ(windowPlugin.calls.value(0), QStringLiteral("ensureInitialized()"));
     EXPECT_TRUE(windowPlugin.calls.contains(QStringLiteral("setMinimumSize(315, 500)")));
     EXPECT_TRUE(windowPlugin.calls.contains(QStringLiteral("show()")));
-    ASSERT_NE(appState(), nullptr);
-    EXPECT_EQ(shownText("routeLabel"), QStringLiteral("/"));
+    ASSERT_NE(app.appState(), nullptr);
+    EXPECT_EQ(app.shownText(QStringLiteral("statusText")), QStringLiteral("Not Connected"));
+    EXPECT_EQ(app.shownText(QStringLiteral("powerButton")), QStringLiteral("Connect"));
+    EXPECT_EQ(app.findItem(QStringLiteral("messageBar")), nullptr);
 
-    go(QStringLiteral("/nuv"));
-    EXPECT_EQ(shownText("routeLabel"), QStringLiteral("/nuv"));
-    go(QStringLiteral("/login"));
-    EXPECT_EQ(shownText("routeLabel"), QStringLiteral("/login"));
-    go(QStringLiteral("/nowhere"));
-    EXPECT_EQ(shownText("notFoundLabel"), QStringLiteral("Page not found: no routes for location: /nowhere"));
+    app.go(QStringLiteral("/login"));
+    EXPECT_EQ(app.shownText(QStringLiteral("routeLabel")), QStringLiteral("/login"));
+    EXPECT_EQ(app.findItem(QStringLiteral("statusText")), nullptr);
+    app.go(QStringLiteral("/nuv"));
+    EXPECT_EQ(app.shownText(QStringLiteral("statusText")), QStringLiteral("Not Connected"));
+    app.go(QStringLiteral("/nowhere"));
+    EXPECT_EQ(app.shownText(QStringLiteral("notFoundLabel")), QStringLiteral("Page not found: no routes for location: /nowhere"));
     // Start-at-logon is only prepared.
     EXPECT_FALSE(QDir(dataHome.path() + QStringLiteral("/config/autostart")).exists());
 }
 
 TEST_F(AppEntryTest, RestoresTheSavedLanguageFromThePreferenceFolder) {
-    const QString folder = dataHome.path() + QStringLiteral("/TestCompany/halvane");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile preferences(folder + QStringLiteral("/preferences.json"));
-    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-    preferences.write(R"({"app_locale":"zh"})");
-    preferences.close();
-
+    writePreferences(R"({"app_locale":"zh"})");
     ASSERT_EQ(start(), 0);
-    EXPECT_EQ(appState()->property("localeName").toString(), QStringLiteral("zh_CN"));
-    EXPECT_EQ(appState()->property("strings").toMap().value(QStringLiteral("connect")).toString(), QStringLiteral("连接"));
+    EXPECT_EQ(app.appState()->property("localeName").toString(), QStringLiteral("zh_CN"));
+    EXPECT_EQ(app.shownText(QStringLiteral("statusText")), QStringLiteral("未连接"));
+    EXPECT_EQ(app.shownText(QStringLiteral("powerButton")), QStringLiteral("连接"));
 
-    QMetaObject::invokeMethod(appState(), "switchLocale", Q_ARG(QString, QStringLiteral("en_US")));
-    settle();
-    ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(preferences.readAll().contains(R"("app_locale": "en")"));
+    QMetaObject::invokeMethod(app.appState(), "switchLocale", Q_ARG(QString, QStringLiteral("en_US")));
+    halvane::ui::testing::settle();
+    EXPECT_EQ(app.shownText(QStringLiteral("statusText")), QStringLiteral("Not Connected"));
+    EXPECT_TRUE(preferencesText().contains(R"("app_locale": "en")"));
+}
+
+TEST_F(AppEntryTest, AfterTheFirstFrameAnExpiredTokenLeadsToSignInUnderABarThatStays) {
+    halvane::ui::KeychainCredentialStore secrets(company + QStringLiteral("/halvane"));
+    ASSERT_TRUE(QCoro::waitFor(secrets.write(QStringLiteral("token"), QStringLiteral("old-token"))));
+    writePreferences(QByteArray(R"({"token_expires_at":)") +
+                     QByteArray::number(QDateTime::currentMSecsSinceEpoch() - 1) + "}");
+    ASSERT_EQ(start(), 0);
+    // Nothing is checked before the screen's first frame.
+    halvane::ui::testing::runEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(app.findItem(QStringLiteral("messageBar")), nullptr);
+
+    ASSERT_TRUE(app.show(QSize(480, 760)));
+    ASSERT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("routeLabel")) != nullptr; }));
+    EXPECT_EQ(app.shownText(QStringLiteral("routeLabel")), QStringLiteral("/login"));
+    EXPECT_EQ(app.shownText(QStringLiteral("messageBarText")), QStringLiteral("Session expired, please sign in again"));
+    EXPECT_EQ(*QCoro::waitFor(secrets.read(QStringLiteral("token"))), std::nullopt);
+    EXPECT_FALSE(preferencesText().contains(QStringLiteral("token_expires_at")));
+}
+
+TEST_F(AppEntryTest, ThePowerButtonWithoutSavedCredentialsOpensSignIn) {
+    ASSERT_EQ(start(), 0);
+    ASSERT_TRUE(app.show(QSize(480, 760)));
+    ASSERT_TRUE(app.click(QStringLiteral("powerButton")));
+    EXPECT_TRUE(waitUntil([&] { return app.shownText(QStringLiteral("routeLabel")) == QLatin1String("/login"); }));
 }
 
 TEST_F(AppEntryTest, StartsWithoutPluginsAfterOneDebugLine) {
     halvane::ui::testing::DebugLineCapture debug;
     ASSERT_EQ(start(), 0);
     EXPECT_EQ(debug.linesStartingWith(QStringLiteral("Window manager initialization failed: ")).size(), 1);
-    EXPECT_EQ(shownText("routeLabel"), QStringLiteral("/"));
+    EXPECT_EQ(app.shownText(QStringLiteral("statusText")), QStringLiteral("Not Connected"));
 }
 
 TEST_F(AppEntryTest, RefusesAHostOfAnotherContractVersion) {
     EXPECT_EQ(start(halvane::ui_engine::kAbiVersion + 1), 1);
-    EXPECT_TRUE(window.contentItem()->childItems().isEmpty());
+    EXPECT_TRUE(app.window.contentItem()->childItems().isEmpty());
 }
 
 }  // namespace

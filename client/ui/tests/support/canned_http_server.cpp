@@ -1,5 +1,6 @@
 #include "canned_http_server.hpp"
 
+#include <QTimer>
 #include <QUrl>
 
 namespace halvane::ui::testing {
@@ -78,8 +79,11 @@ void CannedHttpServer::serve(QTcpSocket* socket) {
         return;
     }
     const QByteArray path = QUrl::fromEncoded(request.target).path().toUtf8();
-    socket->write(answers_.value(path, httpAnswer(404, "Not Found", "text/plain", "no such path")));
-    socket->disconnectFromHost();
+    const QByteArray answer = answers_.value(path, httpAnswer(404, "Not Found", "text/plain", "no such path"));
+    QTimer::singleShot(answerDelay_, socket, [socket, answer] {
+        socket->write(answer);
+        socket->disconnectFromHost();
+    });
 }
 
 }  // namespace halvane::ui::testing

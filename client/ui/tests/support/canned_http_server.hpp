@@ -6,12 +6,14 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <chrono>
 
 namespace halvane::ui::testing {
 
 // A plain HTTP/1.1 server on a free loopback port that answers each path with bytes the test set
 // (the whole answer, status line included) and records every request it read. A path without an
-// answer gets 404; `silent` makes it read requests and never answer.
+// answer gets 404; `silent` makes it read requests and never answer; a delay holds every answer
+// back for that long.
 class CannedHttpServer : public QObject {
 public:
     struct Request {
@@ -31,6 +33,7 @@ public:
     // An answer with status 200, the given content type and body.
     void answerOk(const QByteArray& path, const QByteArray& contentType, const QByteArray& body);
     void setSilent(bool silent) { silent_ = silent; }
+    void setAnswerDelay(std::chrono::milliseconds delay) { answerDelay_ = delay; }
 
     const QList<Request>& requests() const { return requests_; }
 
@@ -41,6 +44,7 @@ private:
     QMap<QByteArray, QByteArray> answers_;
     QList<Request> requests_;
     bool silent_ = false;
+    std::chrono::milliseconds answerDelay_{0};
 };
 
 // Builds a complete HTTP/1.1 answer.

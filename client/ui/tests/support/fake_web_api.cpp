@@ -29,10 +29,10 @@ QString FakeWebApi::Request::header(const QString& name) const {
     return {};
 }
 
-FakeWebApi::FakeWebApi() {
+FakeWebApi::FakeWebApi(int port, const QString& hostName) {
     const QString dir = folder_.path();
     const QStringList makeCertificates{QStringLiteral(HALVANE_TEST_CA), dir, QStringLiteral("--name"),
-                                       QStringLiteral("server"), QStringLiteral("--dns"), QStringLiteral("localhost"),
+                                       QStringLiteral("server"), QStringLiteral("--dns"), hostName,
                                        QStringLiteral("--ip"), QStringLiteral("127.0.0.1")};
     QProcess maker;
     maker.setStandardOutputFile(QProcess::nullDevice());
@@ -44,7 +44,8 @@ FakeWebApi::FakeWebApi() {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("python3"), {QStringLiteral(HALVANE_FAKE_WEB_API), QStringLiteral("--cert"),
                                                dir + QStringLiteral("/server.pem"), QStringLiteral("--key"),
-                                               dir + QStringLiteral("/server.key")});
+                                               dir + QStringLiteral("/server.key"), QStringLiteral("--port"),
+                                               QString::number(port)});
     if (!process_.waitForStarted() || !process_.waitForReadyRead(20000)) {
         return;
     }

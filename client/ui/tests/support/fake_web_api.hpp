@@ -23,7 +23,9 @@ public:
         QString header(const QString& name) const;
     };
 
-    FakeWebApi();
+    // On a free loopback port with a certificate for "localhost" and 127.0.0.1, or on the given
+    // port with a certificate for the given host name too.
+    explicit FakeWebApi(int port = 0, const QString& hostName = QStringLiteral("localhost"));
     ~FakeWebApi();
 
     bool started() const { return port_ > 0; }

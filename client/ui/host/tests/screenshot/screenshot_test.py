@@ -4,6 +4,10 @@ saves a screenshot of the window and checks that the Chinese text inside the giv
 window comes out as glyphs and not as empty boxes (the shape that a font without the characters
 leaves).
 
+With --private-home the host runs with a home and XDG folders of its own, without a session bus
+(so nothing of the user's own settings or credentials is read), and each --data-file is written
+into its data folder first.
+
 It needs Xvfb, xwininfo and xprop (x11-utils) and ImageMagick."""
 
 import argparse
@@ -25,18 +29,24 @@ def run(*command, binary=False):
 
 
 def shown_window():
-    """The host's window as {id, x, y, width, height} once it is viewable, else None."""
-    code, out = run("xwininfo", "-name", WINDOW_TITLE)
-    if code != 0 or "Map State: IsViewable" not in out:
+    """The host's window as {id, x, y, width, height} once it is viewable, else None. Qt may keep
+    other windows of the same title (unmapped helpers), so every one of that name is asked."""
+    code, tree = run("xwininfo", "-root", "-children")
+    if code != 0:
         return None
-    number = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
-    return {
-        "id": re.search(r"Window id: (0x[0-9a-f]+)", out).group(1),
-        "x": number("Absolute upper-left X"),
-        "y": number("Absolute upper-left Y"),
-        "width": number("Width"),
-        "height": number("Height"),
-    }
+    for window_id in re.findall(r"(0x[0-9a-f]+) \"" + re.escape(WINDOW_TITLE) + r"\"", tree):
+        code, out = run("xwininfo", "-id", window_id)
+        if code != 0 or "Map State: IsViewable" not in out:
+            continue
+        number = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return {
+            "id": window_id,
+            "x": number("Absolute upper-left X"),
+            "y": number("Absolute upper-left Y"),
+            "width": number("Width"),
+            "height": number("Height"),
+        }
+    return None
 
 
 def gray_pixels(image_args):
@@ -112,6 +122,10 @@ def main():
     parser.add_argument("--text-region", required=True,
                         help="x,y,width,height inside the window where Chinese text is shown")
     parser.add_argument("--timeout", type=float, default=60)
+    parser.add_argument("--private-home", action="store_true",
+                        help="run the host with a fresh home, XDG folders and no session bus")
+    parser.add_argument("--data-file", action="append", default=[], metavar="PATH=CONTENT",
+                        help="with --private-home: a file to write under the data folder first")
     options = parser.parse_args()
     rx, ry, rw, rh = (int(v) for v in options.text_region.split(","))
 
@@ -121,9 +135,31 @@ def main():
         return check_host(options, (rx, ry, rw, rh), scratch)
 
 
+def private_home(scratch, data_files):
+    """Environment entries for a home of the host's own, with the given data files written."""
+    home = os.path.join(scratch, "home")
+    folders = {"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
+               "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
+               "XDG_RUNTIME_DIR": os.path.join(home, "runtime")}
+    for folder in folders.values():
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+    for entry in data_files:
+        relative, _, content = entry.partition("=")
+        path = os.path.join(folders["XDG_DATA_HOME"], relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(content)
+    # A bus address where nothing listens: no session bus is started on the host's behalf, and
+    # the credential store reads as empty.
+    folders["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(home, "no-bus")
+    return folders
+
+
 def check_host(options, region, scratch):
     rx, ry, rw, rh = region
     environment = dict(os.environ, QT_QPA_PLATFORM="xcb")
+    if options.private_home:
+        environment.update(private_home(scratch, options.data_file))
     host = subprocess.Popen([options.host], env=environment)
     try:
         deadline = time.monotonic() + options.timeout

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "models/nuv_node.hpp"
+#include "pages/nuv_status.hpp"
+#include "utils/api_service.hpp"
+
+namespace halvane::ui {
+
+class AppLocalizations;
+class Messenger;
+class TessmoorAppState;
+
+// The main screen's waits and clock. The defaults are the product's; tests shorten them.
+struct NuvPageOptions {
+    std::chrono::milliseconds actionDelay{60};               // between the tap and the request
+    std::chrono::milliseconds firstPollDelay{2000};          // after the screen's first connect
+    std::chrono::milliseconds statusInterval{5000};          // the status timer
+    std::chrono::milliseconds failedStateBarDuration{3000};  // a failed engine state's bar
+    std::chrono::milliseconds noDefaultGatewayBarDuration{5000};
+    // The local control service; its fixed loopback listener unless a test points elsewhere.
+    std::optional<QString> localBaseUrl;
+    std::function<qint64()> currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+};
+
+// The state of the main connect screen NuvPage: what it shows of the connection, the power-button
+// action with connect and disconnect through the local control service, the status poll, and the
+// start-up steps (token expiry, default gateway, connect-on-launch preselection).
+//
+// QML creates it inside the page (`NuvPageState { screen: page }`), which finds the frame and runs
+// the set-up when the page is complete; tests build it on a frame of their own and call setUp().
+// Everything after a wait first checks that the screen is still shown; a result that arrives after
+// the screen has gone is dropped, while saves and removals already begun still finish.
+class NuvPageState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QQuickItem* screen MEMBER screen_)
+    Q_PROPERTY(int shownStatus READ shownStatusIndex NOTIFY shownStatusChanged)
+    Q_PROPERTY(QString statusText READ _getStatusText NOTIFY shownStatusChanged)
+    Q_PROPERTY(QString powerButtonText READ powerButtonText NOTIFY shownStatusChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY shownStatusChanged)
+    Q_PROPERTY(int actionCount READ actionCount NOTIFY shownStatusChanged)
+    Q_PROPERTY(QString selectedNodeTitle READ selectedNodeTitle NOTIFY selectedNodeChanged)
+
+public:
+    // For QML: the frame and the shared context are looked up when the page is complete.
+    explicit NuvPageState(QObject* parent = nullptr);
+    // On the given frame (null: a screen without message area and navigation).
+    NuvPageState(TessmoorAppState* frame, NuvPageOptions options, QObject* parent = nullptr);
+    ~NuvPageState() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // The set-up when the state is created: the API client, the empty nodes, the connect-on-launch
+    // preselection (started, not awaited) and the status timer.
+    void setUp();
+    // Runs once after the screen's first frame.
+    void _afterFirstFrame();
+    // The screen has gone: nothing that is still under way may change it any more.
+    Q_INVOKABLE void dispose();
+    bool isShown() const { return shown_; }
+
+    // The power button.
+    Q_INVOKABLE void _handleNuvAction();
+    QCoro::Task<void> _performConnect();
+    QCoro::Task<void> _performDisconnect();
+    // A bar with the text and a "Retry" action that runs `retry`; it stays until dismissed or used.
+    void _showError(const QString& text, QCoro::Task<void> (NuvPageState::*retry)());
+    // One status poll.
+    QCoro::Task<void> _refreshStatusAndMetrics();
+    QCoro::Task<bool> _hasSavedCredentials();
+    QCoro::Task<void> _checkTokenValidity();
+    QCoro::Task<void> _fetchDefaultGatewayIfLoggedIn();
+    // Selects the last connected node when "connect_on_launch" is set; connects nothing.
+    QCoro::Task<void> _preselectLastConnectedNode();
+
+    NuvStatus shownStatus() const { return shownStatus_; }
+    bool busy() const { return busy_; }
+    int actionCount() const { return actionCount_; }
+    bool hasConnectedOnce() const { return hasConnectedOnce_; }
+    const std::optional<QString>& lastEngineState() const { return lastEngineState_; }
+    const NuvNode& defaultNode() const { return _defaultNode; }
+    const NuvNode& selectedNode() const { return _selectedNode; }
+    const QList<NuvNode>& recentNodes() const { return recentNodes_; }
+    const QTimer& statusTimer() const { return statusTimer_; }
+    bool updatePillShown() const { return updatePillShown_; }
+    const std::optional<QString>& downloadUrl() const { return downloadUrl_; }
+    const std::optional<QString>& appStoreUrl() const { return appStoreUrl_; }
+    const std::optional<QString>& subscriptionNote() const { return subscriptionNote_; }
+    const std::optional<QString>& languageCode() const { return languageCode_; }
+
+    QString _getStatusText() const;
+    QString powerButtonText() const;
+    QString selectedNodeTitle() const { return _selectedNode.title; }
+
+signals:
+    void shownStatusChanged();
+    void selectedNodeChanged();
+
+private:
+    QCoro::Task<void> runNuvAction();
+    QCoro::Task<void> showConnected(NuvNode node, ApiService api);
+    void reportConnect(const ApiService& api, const QString& gatewayId, std::optional<QString> errorText);
+    // One update of what the screen shows of the connection.
+    void update(NuvStatus status, bool busy, int addToActionCount = 0);
+    void selectNodes(const NuvNode& defaultNode, const NuvNode& selectedNode);
+    void watchForFirstFrame();
+    void goToLogin();
+    Messenger* messenger() const;
+    const AppLocalizations& strings() const;
+    bool chinese() const;
+    int shownStatusIndex() const { return static_cast<int>(shownStatus_); }
+
+    QPointer<TessmoorAppState> frame_;
+    AppContext* context_ = nullptr;
+    NuvPageOptions options_;
+    QQuickItem* screen_ = nullptr;
+    bool shown_ = true;
+    bool firstFrameSeen_ = false;
+    QMetaObject::Connection firstFrameConnection_;
+
+    // The fields of the screen's state.
+    NuvStatus shownStatus_ = NuvStatus::disconnected;
+    // The update notice, the download addresses, the subscription note and its language come
+    // with the screen's full layout and account features.
+    bool updatePillShown_ = false;
+    std::optional<QString> downloadUrl_;
+    std::optional<QString> appStoreUrl_;
+    std::optional<ApiService> _api;
+    NuvNode _defaultNode;
+    NuvNode _selectedNode;
+    QList<NuvNode> recentNodes_;  // filled by the node selection screen
+    QTimer statusTimer_;
+    bool busy_ = false;
+    int actionCount_ = 0;
+    bool hasConnectedOnce_ = false;
+    std::optional<QString> lastEngineState_;
+    std::optional<QString> subscriptionNote_;
+    std::optional<QString> languageCode_;
+};
+
+}  // namespace halvane::ui
