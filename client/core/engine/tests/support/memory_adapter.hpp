@@ -1,11 +1,10 @@
 #pragma once
 
 #include "adapter/adapter.hpp"
+#include "chunk_feed.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/steady_timer.hpp>
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,21 +30,15 @@ public:
     void refuse_writes(boost::system::error_code error) { write_error_ = error; }
 
     [[nodiscard]] const std::vector<std::string>& packets() const { return packets_; }
-    [[nodiscard]] std::size_t reads() const { return reads_; }
+    [[nodiscard]] std::size_t reads() const { return input_.reads(); }
 
     asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) override;
     IoResult<void> write_packet(asio::const_buffer packet) override;
 
 private:
-    // Waits until feed(), close() or fail_reads() is called, or the awaiting coroutine is cancelled.
-    asio::awaitable<IoResult<void>> wait_for_input();
-
-    asio::steady_timer input_signal_;
-    std::deque<std::string> chunks_;
-    std::optional<boost::system::error_code> read_end_;
+    ChunkFeed input_;
     std::optional<boost::system::error_code> write_error_;
     std::vector<std::string> packets_;
-    std::size_t reads_ = 0;
 };
 
 }  // namespace halvane::engine::test

@@ -11,38 +11,15 @@
 namespace halvane::engine::test {
 
 MemoryGatewayStream::MemoryGatewayStream(asio::any_io_executor executor)
-    : executor_(executor), input_signal_(executor, asio::steady_timer::time_point::max())
+    : executor_(executor), input_(executor)
 {
 }
 
-void MemoryGatewayStream::feed(std::string_view chunk)
-{
-    chunks_.emplace_back(chunk);
-    input_signal_.cancel();
-}
+void MemoryGatewayStream::feed(std::string_view chunk) { input_.feed(chunk); }
 
-void MemoryGatewayStream::close()
-{
-    read_end_ = asio::error::eof;
-    input_signal_.cancel();
-}
+void MemoryGatewayStream::close() { input_.end(asio::error::eof); }
 
-void MemoryGatewayStream::fail_reads(boost::system::error_code error)
-{
-    read_end_ = error;
-    input_signal_.cancel();
-}
-
-asio::awaitable<IoResult<void>> MemoryGatewayStream::wait_for_input()
-{
-    input_signal_.expires_at(asio::steady_timer::time_point::max());
-    co_await input_signal_.async_wait(asio::as_tuple(asio::use_awaitable));
-    auto state = co_await asio::this_coro::cancellation_state;
-    if (state.cancelled() != asio::cancellation_type::none) {
-        co_return std::unexpected(asio::error::operation_aborted);
-    }
-    co_return IoResult<void>{};
-}
+void MemoryGatewayStream::fail_reads(boost::system::error_code error) { input_.end(error); }
 
 asio::awaitable<IoResult<void>> MemoryGatewayStream::hang()
 {
@@ -53,23 +30,7 @@ asio::awaitable<IoResult<void>> MemoryGatewayStream::hang()
 
 asio::awaitable<IoResult<std::size_t>> MemoryGatewayStream::read_some(asio::mutable_buffer into)
 {
-    while (chunks_.empty()) {
-        if (read_end_) {
-            co_return std::unexpected(*read_end_);
-        }
-        if (auto woken = co_await wait_for_input(); !woken) {
-            co_return std::unexpected(woken.error());
-        }
-    }
-    auto& chunk = chunks_.front();
-    const auto n = std::min(chunk.size(), into.size());
-    std::memcpy(into.data(), chunk.data(), n);
-    chunk.erase(0, n);
-    if (chunk.empty()) {
-        chunks_.pop_front();
-    }
-    ++reads_;
-    co_return n;
+    return input_.read(into);
 }
 
 asio::awaitable<IoResult<void>> MemoryGatewayStream::write_all(asio::const_buffer bytes)

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "chunk_feed.hpp"
 #include "io/gateway_stream.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/steady_timer.hpp>
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +32,7 @@ public:
     void hang_flush(bool hang) { hang_flush_ = hang; }
 
     [[nodiscard]] const std::string& written() const { return written_; }
-    [[nodiscard]] std::size_t reads() const { return reads_; }
+    [[nodiscard]] std::size_t reads() const { return input_.reads(); }
     [[nodiscard]] std::size_t flushes() const { return flushes_; }
 
     asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) override;
@@ -41,21 +40,16 @@ public:
     asio::awaitable<IoResult<void>> flush() override;
 
 private:
-    // Waits until feed(), close() or fail_reads() is called, or the awaiting coroutine is cancelled.
-    asio::awaitable<IoResult<void>> wait_for_input();
     // Waits until the awaiting coroutine is cancelled.
     asio::awaitable<IoResult<void>> hang();
 
     asio::any_io_executor executor_;
-    asio::steady_timer input_signal_;
-    std::deque<std::string> chunks_;
-    std::optional<boost::system::error_code> read_end_;
+    ChunkFeed input_;
     std::string written_;
     std::optional<boost::system::error_code> write_error_;
     std::optional<boost::system::error_code> flush_error_;
     bool hang_writes_ = false;
     bool hang_flush_ = false;
-    std::size_t reads_ = 0;
     std::size_t flushes_ = 0;
 };
 

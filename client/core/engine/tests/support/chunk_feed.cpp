@@ -1,0 +1,54 @@
+#include "chunk_feed.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace halvane::engine::test {
+
+ChunkFeed::ChunkFeed(asio::any_io_executor executor) : input_signal_(executor, asio::steady_timer::time_point::max()) {}
+
+void ChunkFeed::feed(std::string_view chunk)
+{
+    chunks_.emplace_back(chunk);
+    input_signal_.cancel();
+}
+
+void ChunkFeed::end(boost::system::error_code how)
+{
+    end_ = how;
+    input_signal_.cancel();
+}
+
+asio::awaitable<IoResult<std::size_t>> ChunkFeed::read(asio::mutable_buffer into)
+{
+    while (chunks_.empty()) {
+        if (end_) {
+            if (*end_) {
+                co_return std::unexpected(*end_);
+            }
+            co_return 0;
+        }
+        input_signal_.expires_at(asio::steady_timer::time_point::max());
+        co_await input_signal_.async_wait(asio::as_tuple(asio::use_awaitable));
+        const auto state = co_await asio::this_coro::cancellation_state;
+        if (state.cancelled() != asio::cancellation_type::none) {
+            co_return std::unexpected(asio::error::operation_aborted);
+        }
+    }
+    auto& chunk = chunks_.front();
+    const auto n = std::min(chunk.size(), into.size());
+    std::memcpy(into.data(), chunk.data(), n);
+    chunk.erase(0, n);
+    if (chunk.empty()) {
+        chunks_.pop_front();
+    }
+    ++reads_;
+    co_return n;
+}
+
+}  // namespace halvane::engine::test
