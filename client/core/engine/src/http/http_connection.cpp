@@ -3,7 +3,7 @@
 #include "http/request.hpp"
 #include "http/response_head.hpp"
 #include "http/text.hpp"
-#include "http/with_timeout.hpp"
+#include "io/with_timeout.hpp"
 
 #include <boost/asio/error.hpp>
 

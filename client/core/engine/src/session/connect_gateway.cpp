@@ -1,6 +1,6 @@
 #include "session/connect_gateway.hpp"
 
-#include "http/with_timeout.hpp"
+#include "io/with_timeout.hpp"
 #include "session/gateway_address.hpp"
 
 #include <boost/asio/as_tuple.hpp>
