@@ -12,6 +12,7 @@
 
 #include "app.hpp"
 #include "constants/build_settings.hpp"
+#include "errors/error_reporter.hpp"
 #include "halvane_ui_engine.h"
 #include "pages/nuv_page_state.hpp"
 #include "app_context.hpp"
@@ -64,6 +65,9 @@ int runFrame(QQmlEngine& engine, QQuickWindow& window, UiRuntime& runtime) {
     if (!item) {
         qWarning().noquote() << component.errorString();
         delete root;
+        // The host ends when the entry point fails, so the report is sent before returning (within
+        // the client's request time-out).
+        QCoro::waitFor(reportError(component.errorString()));
         return 1;
     }
     item->setParent(window.contentItem());

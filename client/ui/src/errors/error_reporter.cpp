@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QRegularExpression>
 
 #include "api/api_service.hpp"
 #include "app_context.hpp"
@@ -13,13 +14,26 @@ namespace {
 
 bool uncaughtHookInstalled = false;
 
+// Items write notices of their own, "QML <type>: ...": a picture that cannot be loaded or a binding
+// loop leaves the screen standing, and is no error to report. A view that builds pages writes a page
+// that cannot be built the same way, and that one is. Everything else the engine writes is a
+// JavaScript error or a component that cannot be built.
+bool breaksScreen(const QQmlError& error) {
+    static const QRegularExpression itemNotice(QStringLiteral("^QML (\\w+)[:( ]"));
+    const QRegularExpressionMatch notice = itemNotice.match(error.description());
+    return !notice.hasMatch() || notice.captured(1) == QLatin1String("StackView") ||
+           notice.captured(1) == QLatin1String("Loader");
+}
+
 }  // namespace
 
 void registerGlobalErrorHandler(QQmlEngine& engine) {
     // The engine keeps writing its warnings to the console; the report goes alongside.
     QObject::connect(&engine, &QQmlEngine::warnings, &engine, [](const QList<QQmlError>& warnings) {
         for (const QQmlError& warning : warnings) {
-            reportError(warning.toString());
+            if (breaksScreen(warning)) {
+                reportError(warning.toString());
+            }
         }
     });
     uncaughtHookInstalled = true;

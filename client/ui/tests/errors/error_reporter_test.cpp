@@ -35,9 +35,9 @@ protected:
         file.write(content);
     }
 
-    // The reports that reached the fake, after waiting (boundedly) for `count` of them.
-    QList<QJsonObject> reports(int count) {
-        QDeadlineTimer deadline(10000);
+    // The reports that reached the fake, after waiting (at most `limitMs`) for `count` of them.
+    QList<QJsonObject> reports(int count, int limitMs = 10000) {
+        QDeadlineTimer deadline(limitMs);
         QList<QJsonObject> found;
         while (!deadline.hasExpired()) {
             found.clear();
@@ -110,6 +110,36 @@ TEST_F(ErrorReporterTest, HooksReportScreenErrorsAndUncaughtErrors) {
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[1][QStringLiteral("message")].toString(), QStringLiteral("late failure"));
     EXPECT_EQ(console.warnings().size(), 1);
+}
+
+TEST_F(ErrorReporterTest, OnlyErrorsThatBreakAScreenAreReported) {
+    QQmlEngine engine;
+    registerGlobalErrorHandler(engine);
+    testing::DebugLineCapture console;
+    struct Case {
+        const char* name;
+        const char* qml;
+        bool reported;
+    };
+    for (const Case& c : {
+             // A picture that cannot be loaded or a binding loop leaves the screen standing.
+             Case{"flag", "import QtQuick\nItem { Image { source: \"file:///nonexistent/flag.png\" } }", false},
+             Case{"loop", "import QtQuick\nItem { width: height; height: width + 1 }", false},
+             Case{"binding", "import QtQuick\nItem { property int size: missingObject.size }", true},
+             Case{"page", "import QtQuick\nimport QtQuick.Controls\nStackView { Component.onCompleted: "
+                          "push(\"file:///nonexistent/Page.qml\") }", true},
+         }) {
+        fake->reset();
+        QQmlComponent component(&engine);
+        component.setData(c.qml, QUrl(QStringLiteral("file:///%1.qml").arg(QLatin1String(c.name))));
+        std::unique_ptr<QObject> screen(component.create());
+        ASSERT_TRUE(screen) << c.name << component.errorString().toStdString();
+        // Waits for one report; where none may come, only a short while.
+        EXPECT_EQ(reports(1, c.reported ? 10000 : 1500).size(), c.reported ? 1 : 0) << c.name;
+        // The engine still writes every one of them to the console.
+        EXPECT_TRUE(console.warnings().join('\n').contains(QStringLiteral("file:///%1.qml").arg(QLatin1String(c.name))))
+            << c.name;
+    }
 }
 
 }  // namespace
