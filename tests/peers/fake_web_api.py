@@ -250,6 +250,10 @@ def main():
     server.daemon_threads = True
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
+    # Offered as the service's TLS front offers them. The fake itself speaks HTTP/1.1 only, so a
+    # client that picks h2 gets no answer: HTTP/2 has no reason phrase, and clients must keep the
+    # phrase of a failure ("HTTP 502: Bad Gateway").
+    context.set_alpn_protocols(["h2", "http/1.1"])
     server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
     try:

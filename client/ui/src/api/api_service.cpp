@@ -31,6 +31,8 @@ void debugLine(const QString& line) { qDebug().noquote() << line; }
 
 QCoro::Task<QNetworkRequest> buildRequest(const Request& request, const QUrl& url) {
     QNetworkRequest networkRequest(url);
+    // HTTP/2 carries no reason phrase, and a failure's text must keep it ("HTTP 502: Bad Gateway").
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (request.method == "POST") {
         networkRequest.setRawHeader("Content-Type", "application/json");
     }

@@ -66,6 +66,8 @@ QByteArray FakeWebApi::control(const QByteArray& method, const QString& path, co
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(baseUrl() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    // The fake offers h2 but speaks HTTP/1.1 only.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply* reply = method == "GET" ? network.get(request)
                                            : network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     QCoro::waitFor(qCoro(reply).waitForFinished());
