@@ -1,5 +1,7 @@
 #include "settings/preference_store.hpp"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,9 +39,22 @@ SettingsResult<Json> PreferenceStore::load() const {
     }
     Json object = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (!object.is_object()) {
-        return std::unexpected(QStringLiteral("%1 does not hold a JSON object").arg(filePath_));
+        return setAside();
     }
     return object;
+}
+
+SettingsResult<Json> PreferenceStore::setAside() const {
+    // Refusing every read and write would keep any setting from ever sticking again; the file is
+    // kept for whoever wants to look at it, and the store starts empty.
+    const QString keptPath =
+        filePath_ + QStringLiteral(".unreadable-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
+    if (!QFile::rename(filePath_, keptPath)) {
+        return std::unexpected(QStringLiteral("%1 does not hold a JSON object and cannot be moved aside").arg(filePath_));
+    }
+    qWarning().noquote() << QStringLiteral("%1 did not hold a JSON object; kept as %2, starting afresh")
+                                .arg(filePath_, keptPath);
+    return Json::object();
 }
 
 SettingsResult<void> PreferenceStore::save(const Json& object) {

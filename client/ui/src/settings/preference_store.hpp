@@ -10,7 +10,8 @@ namespace halvane::ui {
 
 // The per-user preference store: one JSON object in one file, each key a member. Every call reads
 // the file afresh and every change is written atomically, so two clients never lose each other's
-// values and a crash never leaves half a file.
+// values and a crash never leaves half a file. A file that holds something else is moved aside
+// (same name with a suffix) with one warning, and a fresh store begins.
 class PreferenceStore {
 public:
     explicit PreferenceStore(QString filePath) : filePath_(std::move(filePath)) {}
@@ -26,6 +27,8 @@ public:
 
 private:
     SettingsResult<Json> load() const;
+    // Moves a file that is not ours to read aside; the store then starts empty.
+    SettingsResult<Json> setAside() const;
     SettingsResult<void> save(const Json& object);
 
     QString filePath_;
