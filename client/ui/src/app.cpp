@@ -6,8 +6,8 @@
 
 #include "constants/app_constants.hpp"
 #include "constants/settings_keys.hpp"
-#include "utils/error_reporter.hpp"
-#include "utils/saved_settings.hpp"
+#include "errors/error_reporter.hpp"
+#include "settings/saved_settings.hpp"
 
 namespace halvane::ui {
 

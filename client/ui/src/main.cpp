@@ -14,9 +14,9 @@
 #include "constants/build_settings.hpp"
 #include "halvane_ui_engine.h"
 #include "pages/nuv_page_state.hpp"
-#include "utils/app_context.hpp"
-#include "utils/keychain_credential_store.hpp"
-#include "utils/window_setup.hpp"
+#include "app_context.hpp"
+#include "settings/keychain_credential_store.hpp"
+#include "platform/window_setup.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app.hpp"
 #include "constants/settings_keys.hpp"
 #include "pages/nuv_page_state.hpp"
-#include "utils/async_utils.hpp"
+#include "api/unawaited_api.hpp"
 #include "widgets/messenger.hpp"
 
 namespace halvane::ui {

@@ -8,7 +8,7 @@
 #include "constants/settings_keys.hpp"
 #include "pages/default_gateway.hpp"
 #include "pages/nuv_page_state.hpp"
-#include "utils/auth_utils.hpp"
+#include "settings/saved_credentials.hpp"
 #include "widgets/messenger.hpp"
 
 namespace halvane::ui {

@@ -16,7 +16,7 @@
 
 #include "models/nuv_node.hpp"
 #include "pages/nuv_status.hpp"
-#include "utils/api_service.hpp"
+#include "api/api_service.hpp"
 
 namespace halvane::ui {
 

@@ -14,7 +14,7 @@
 #include "fake_plugins.hpp"
 #include "loaded_app.hpp"
 #include "qt_printing.hpp"
-#include "utils/keychain_credential_store.hpp"
+#include "settings/keychain_credential_store.hpp"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "loaded_app.hpp"
 #include "models/nuv_node.hpp"
 #include "qt_printing.hpp"
-#include "utils/keychain_credential_store.hpp"
-#include "utils/saved_settings.hpp"
+#include "settings/keychain_credential_store.hpp"
+#include "settings/saved_settings.hpp"
 
 namespace halvane::ui {
 namespace {

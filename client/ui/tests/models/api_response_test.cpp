@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "models/api_response.hpp"
-#include "utils/api_service.hpp"
+#include "api/api_service.hpp"
 
 namespace halvane::ui {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "qt_printing.hpp"
 #include "router/app_router.hpp"
-#include "utils/navigation_utils.hpp"
+#include "router/navigation.hpp"
 
 namespace halvane::ui {
 namespace {

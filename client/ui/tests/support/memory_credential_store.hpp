@@ -2,7 +2,7 @@
 
 #include <QMap>
 
-#include "utils/credential_store.hpp"
+#include "settings/credential_store.hpp"
 
 namespace halvane::ui::testing {
 

@@ -6,7 +6,7 @@
 
 #include "memory_credential_store.hpp"
 #include "qt_printing.hpp"
-#include "utils/app_context.hpp"
+#include "app_context.hpp"
 
 namespace halvane::ui::testing {
 

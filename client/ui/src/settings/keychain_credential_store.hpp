@@ -1,0 +1,21 @@
+#pragma once
+
+#include "settings/credential_store.hpp"
+
+namespace halvane::ui {
+
+// The credential store on the desktop's Secret Service, through qtkeychain.
+class KeychainCredentialStore final : public CredentialStore {
+public:
+    // `service` groups this program's entries (one per key) in the store.
+    explicit KeychainCredentialStore(QString service) : service_(std::move(service)) {}
+
+    QCoro::Task<SettingsResult<std::optional<QString>>> read(QString key) override;
+    QCoro::Task<SettingsResult<void>> write(QString key, QString value) override;
+    QCoro::Task<SettingsResult<void>> remove(QString key) override;
+
+private:
+    QString service_;
+};
+
+}  // namespace halvane::ui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "models/json.hpp"
+#include "settings/settings_result.hpp"
+
+namespace halvane::ui {
+
+// The per-user preference store: one JSON object in one file, each key a member. Every call reads
+// the file afresh and every change is written atomically, so two clients never lose each other's
+// values and a crash never leaves half a file.
+class PreferenceStore {
+public:
+    explicit PreferenceStore(QString filePath) : filePath_(std::move(filePath)) {}
+
+    // <per-user data folder>/<company>/<product>/preferences.json
+    static QString defaultFilePath(const QString& companyName, const QString& productName);
+
+    const QString& filePath() const { return filePath_; }
+
+    SettingsResult<std::optional<Json>> read(const QString& key) const;
+    SettingsResult<void> write(const QString& key, Json value);
+    SettingsResult<void> remove(const QString& key);
+
+private:
+    SettingsResult<Json> load() const;
+    SettingsResult<void> save(const Json& object);
+
+    QString filePath_;
+};
+
+}  // namespace halvane::ui
