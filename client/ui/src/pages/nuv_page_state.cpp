@@ -1,9 +1,11 @@
 #include "pages/nuv_page_state.hpp"
 
+#include <QDebug>
 #include <QQuickWindow>
 
 #include "app.hpp"
 #include "constants/routes.hpp"
+#include "pages/flag_image.hpp"
 #include "widgets/messenger.hpp"
 
 namespace halvane::ui {
@@ -35,6 +37,12 @@ void NuvPageState::setUp() {
     // The timer runs for the screen's whole life; a tick polls only while connected.
     connect(&statusTimer_, &QTimer::timeout, this, [this] { _refreshStatusAndMetrics(); });
     statusTimer_.start(options_.statusInterval);
+    // The note first shows the end time stored by an earlier run, and is built again in every
+    // language the frame switches to.
+    languageMayHaveChanged();
+    if (frame_) {
+        connect(frame_, &TessmoorAppState::localeChanged, this, &NuvPageState::languageMayHaveChanged);
+    }
 }
 
 void NuvPageState::watchForFirstFrame() {
@@ -67,12 +75,12 @@ void NuvPageState::_afterFirstFrame() {
     // Each step runs on its own; none waits for another.
     _checkTokenValidity();
     _fetchDefaultGatewayIfLoggedIn();
-    // The subscription end is fetched here, after storing the current language code in
-    // languageCode_, once the account features of the screen are built.
-    // Does nothing yet (the screen starts in disconnected), so a tunnel that is already up when
-    // the screen opens is shown as "Not Connected".
+    languageCode_ = canonicalLanguageCode(strings().locale());
+    _fetchSubscriptionExpireTimeIfLoggedIn(*languageCode_);
+    // Does nothing (the screen starts in disconnected), so a tunnel that is already up when the
+    // screen opens is shown as "Not Connected".
     _refreshStatusAndMetrics();
-    // The check for a newer client goes here, with the update notice of the full layout.
+    _checkForWebUpdate();
 }
 
 void NuvPageState::dispose() {
@@ -111,6 +119,32 @@ QString NuvPageState::powerButtonText() const {
         return strings().connectingButton();
     }
     return shownStatus_ == NuvStatus::connected ? strings().disconnect() : strings().connect();
+}
+
+QColor NuvPageState::powerSymbolColor() const {
+    if (connectedLook()) {
+        return QColor(0x16, 0xA3, 0x4A);
+    }
+    return connectingLook() ? QColor(0xF5, 0x9E, 0x0B) : QColor(0x85, 0x92, 0xA3);
+}
+
+QVariantMap NuvPageState::_buildLocationCard() const {
+    const QString& flag = _selectedNode.flag;
+    qDebug().noquote() << QStringLiteral("Rendering flag for node: ") + flag;
+    return {{QStringLiteral("title"), _selectedNode.title},
+            {QStringLiteral("flag"), flag},
+            {QStringLiteral("flagKind"), flagKindName(flag)},
+            {QStringLiteral("flagSource"), flagSource(flag)}};
+}
+
+void NuvPageState::_openSettingsWindow() { runSettingsWindow(); }
+
+QCoro::Task<void> NuvPageState::runSettingsWindow() {
+    if (!frame_) {
+        co_return;
+    }
+    // Nothing here is refreshed when it closes; the note follows the language by itself.
+    co_await frame_->router()->pushForResult(pageUrl(QStringLiteral("NuvSettingsPage.qml")));
 }
 
 void NuvPageState::goToLogin() {

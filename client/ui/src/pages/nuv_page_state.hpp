@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QQuickItem>
 #include <QString>
 #include <QTimer>
+#include <QVariantMap>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -54,6 +56,14 @@ class NuvPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool busy READ busy NOTIFY shownStatusChanged)
     Q_PROPERTY(int actionCount READ actionCount NOTIFY shownStatusChanged)
     Q_PROPERTY(QString selectedNodeTitle READ selectedNodeTitle NOTIFY selectedNodeChanged)
+    // The power button's looks and its symbol's colour.
+    Q_PROPERTY(bool connectingLook READ connectingLook NOTIFY shownStatusChanged)
+    Q_PROPERTY(bool connectedLook READ connectedLook NOTIFY shownStatusChanged)
+    Q_PROPERTY(QColor powerSymbolColor READ powerSymbolColor NOTIFY shownStatusChanged)
+    // The location card: {title, flag, flagKind, flagSource}.
+    Q_PROPERTY(QVariantMap locationCard READ _buildLocationCard NOTIFY selectedNodeChanged)
+    Q_PROPERTY(bool updatePillShown READ updatePillShown NOTIFY accountChanged)
+    Q_PROPERTY(QString subscriptionNote READ subscriptionNoteText NOTIFY accountChanged)
 
 public:
     // For QML: the frame and the shared context are looked up when the page is complete.
@@ -104,15 +114,46 @@ public:
     const std::optional<QString>& languageCode() const { return languageCode_; }
 
     QString _getStatusText() const;
+    bool connectingLook() const { return shownStatus_ == NuvStatus::connecting || busy_; }
+    bool connectedLook() const { return shownStatus_ == NuvStatus::connected; }
+    QColor powerSymbolColor() const;
+    // Writes the debug line of every build of the card.
+    QVariantMap _buildLocationCard() const;
+    QString subscriptionNoteText() const { return subscriptionNote_.value_or(QString()); }
+
+    // The top bar: the settings page, and the download of a newer client.
+    Q_INVOKABLE void _openSettingsWindow();
+    Q_INVOKABLE void download();
+    QCoro::Task<void> _checkForWebUpdate();
+
+    // The subscription note.
+    QCoro::Task<void> _fetchSubscriptionExpireTimeIfLoggedIn(QString languageCode);
+    void _updateSubscriptionNoteFromRaw(const QString& endText, const QString& languageCode);
+    QCoro::Task<void> _refreshSubscriptionNoteFromPrefs(QString languageCode);
+    // Rebuilds the note when the frame's language is not the one it was built for.
+    void languageMayHaveChanged();
+    // The note's tap: the account's single-sign-on page, or the price page without credentials.
+    Q_INVOKABLE void openSubscriptionPage();
+
+    // The window's own controls.
+    Q_INVOKABLE void minimizeWindow();
+    Q_INVOKABLE void showCloseDialog();
+    // A press in the drag band, in window coordinates, with the window's safe-area insets.
+    Q_INVOKABLE void dragBandPressed(qreal x, qreal y, qreal windowWidth, qreal leftInset, qreal rightInset);
     QString powerButtonText() const;
     QString selectedNodeTitle() const { return _selectedNode.title; }
 
 signals:
     void shownStatusChanged();
     void selectedNodeChanged();
+    void accountChanged();
 
 private:
     QCoro::Task<void> runNuvAction();
+    QCoro::Task<void> openInBrowser(QString address);
+    QCoro::Task<void> runSubscriptionTap();
+    QCoro::Task<void> runCloseDialog();
+    QCoro::Task<void> runSettingsWindow();
     QCoro::Task<void> showConnected(NuvNode node, ApiService api);
     void reportConnect(const ApiService& api, const QString& gatewayId, std::optional<QString> errorText);
     // One update of what the screen shows of the connection.
@@ -135,8 +176,6 @@ private:
 
     // The fields of the screen's state.
     NuvStatus shownStatus_ = NuvStatus::disconnected;
-    // The update notice, the download addresses, the subscription note and its language come
-    // with the screen's full layout and account features.
     bool updatePillShown_ = false;
     std::optional<QString> downloadUrl_;
     std::optional<QString> appStoreUrl_;

@@ -226,12 +226,15 @@ TEST_F(NuvPageStartupTest, AnAnswerWithoutRecordAsksForALocationAndOneWithoutMor
     EXPECT_EQ(state.defaultNode(), kEmptyNuvNode);
 }
 
-TEST_F(NuvPageStartupTest, WithoutATokenNothingIsFetched) {
+TEST_F(NuvPageStartupTest, WithoutATokenNothingIsFetchedButTheUpdateCheck) {
     NuvPageState& state = page.open();
     QCoro::waitFor(state._fetchDefaultGatewayIfLoggedIn());
     state._afterFirstFrame();
     runEventsFor(200ms);
-    EXPECT_TRUE(web->requests().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !web->requests().isEmpty(); }, 5s));
+    runEventsFor(200ms);
+    ASSERT_EQ(web->requests().size(), 1);
+    EXPECT_TRUE(web->requests()[0].path.startsWith(QStringLiteral("/api/tessmoor/Version/checkClientUpdate?")));
     EXPECT_TRUE(page.bars.isEmpty());
     EXPECT_EQ(state.selectedNode(), kEmptyNuvNode);
 }
