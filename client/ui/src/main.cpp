@@ -17,6 +17,7 @@
 #include "app_context.hpp"
 #include "settings/keychain_credential_store.hpp"
 #include "platform/window_setup.hpp"
+#include "platform/plugin_desktop.hpp"
 
 namespace {
 
@@ -34,6 +35,7 @@ public:
         context_.webBaseUrl = QString::fromLatin1(kWebBaseUrl);
         context_.version = std::move(version);
         context_.launchAtStartup.emplace(std::move(launchAtStartup));
+        context_.desktop = std::make_unique<PluginDesktop>(engine);
         installation_.emplace(context_);
     }
 
