@@ -18,6 +18,7 @@
 #include "settings/keychain_credential_store.hpp"
 #include "platform/window_setup.hpp"
 #include "platform/plugin_desktop.hpp"
+#include "widgets/figures/figure_types.hpp"
 
 namespace {
 
@@ -50,6 +51,7 @@ private:
 void registerStateTypes() {
     static const bool registered = [] {
         qmlRegisterType<NuvPageState>("Halvane.Ui.State", 1, 0, "NuvPageState");
+        registerFigureTypes();
         return true;
     }();
     Q_UNUSED(registered);
