@@ -13,6 +13,7 @@
 #include "app.hpp"
 #include "constants/build_settings.hpp"
 #include "halvane_ui_engine.h"
+#include "pages/login_page_state.hpp"
 #include "pages/nuv_page_state.hpp"
 #include "app_context.hpp"
 #include "settings/keychain_credential_store.hpp"
@@ -51,6 +52,7 @@ private:
 void registerStateTypes() {
     static const bool registered = [] {
         qmlRegisterType<NuvPageState>("Halvane.Ui.State", 1, 0, "NuvPageState");
+        qmlRegisterType<LoginPageState>("Halvane.Ui.State", 1, 0, "LoginPageState");
         registerFigureTypes();
         return true;
     }();
