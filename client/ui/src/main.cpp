@@ -14,10 +14,12 @@
 #include "constants/build_settings.hpp"
 #include "errors/error_reporter.hpp"
 #include "halvane_ui_engine.h"
+#include "pages/login_page_state.hpp"
 #include "pages/nuv_page_state.hpp"
 #include "app_context.hpp"
 #include "settings/keychain_credential_store.hpp"
 #include "platform/window_setup.hpp"
+#include "platform/plugin_desktop.hpp"
 #include "widgets/figures/figure_types.hpp"
 
 namespace {
@@ -36,6 +38,7 @@ public:
         context_.webBaseUrl = QString::fromLatin1(kWebBaseUrl);
         context_.version = std::move(version);
         context_.launchAtStartup.emplace(std::move(launchAtStartup));
+        context_.desktop = std::make_unique<PluginDesktop>(engine);
         installation_.emplace(context_);
     }
 
@@ -50,6 +53,7 @@ private:
 void registerStateTypes() {
     static const bool registered = [] {
         qmlRegisterType<NuvPageState>("Halvane.Ui.State", 1, 0, "NuvPageState");
+        qmlRegisterType<LoginPageState>("Halvane.Ui.State", 1, 0, "LoginPageState");
         registerFigureTypes();
         return true;
     }();

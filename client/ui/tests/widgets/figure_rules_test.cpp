@@ -208,6 +208,25 @@ TEST(FloatingShapesTest, CirclesOrbitOnHalfHighEllipsesOncePerLap) {
     EXPECT_TRUE(state.controller().isAnimating());
 }
 
+TEST(FloatingShapesTest, TheStateAsksForAFrameOnlyWhenACircleHasMovedHalfAPixel) {
+    FloatingShapesState state;
+    int frames = 0;
+    QObject::connect(&state, &FloatingShapesState::frameChanged, [&] { ++frames; });
+    state.setWidth(482);
+    state.setHeight(763);
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(state.boxes().size(), 4);
+    runEventsFor(1s);
+    // About 6.5 pixels a second at most: far fewer frames than ticks, but it does move.
+    EXPECT_GT(frames, 3);
+    EXPECT_LT(frames, 30);
+    const std::vector<QRectF> now = floatingShapeBoxes(state.controller().value(), QSizeF(482, 763));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_LT(std::abs(state.boxes()[i].toRectF().x() - now[i].x()), 0.5);
+        EXPECT_LT(std::abs(state.boxes()[i].toRectF().y() - now[i].y()), 0.5);
+    }
+}
+
 TEST(GridLinesTest, LinesEverySpacingUpToAndIncludingTheEdge) {
     using Lines = std::vector<double>;
     // A 100 by 120 area: vertical lines at 0, 50, 100 and horizontal ones at 0, 50, 100.

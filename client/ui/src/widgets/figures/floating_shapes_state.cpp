@@ -20,12 +20,38 @@ std::vector<QRectF> floatingShapeBoxes(double t, const QSizeF& size) {
 
 FloatingShapesState::FloatingShapesState(QObject* parent)
     : QObject(parent), _ctrl(kDuration, FigureController::Repeat::Forever) {
-    connect(&_ctrl, &FigureController::valueChanged, this, &FloatingShapesState::frameChanged);
+    connect(&_ctrl, &FigureController::valueChanged, this, [this] { move(false); });
+}
+
+void FloatingShapesState::setWidth(double width) {
+    if (width != width_) {
+        width_ = width;
+        move(true);
+    }
+}
+
+void FloatingShapesState::setHeight(double height) {
+    if (height != height_) {
+        height_ = height;
+        move(true);
+    }
+}
+
+void FloatingShapesState::move(bool always) {
+    std::vector<QRectF> next = floatingShapeBoxes(_ctrl.value(), QSizeF(width_, height_));
+    bool moved = always || next.size() != shown_.size();
+    for (std::size_t i = 0; !moved && i < next.size(); ++i) {
+        moved = std::abs(next[i].x() - shown_[i].x()) >= 0.5 || std::abs(next[i].y() - shown_[i].y()) >= 0.5;
+    }
+    if (moved) {
+        shown_ = std::move(next);
+        emit frameChanged();
+    }
 }
 
 QVariantList FloatingShapesState::boxes() const {
     QVariantList boxes;
-    for (const QRectF& box : floatingShapeBoxes(_ctrl.value(), QSizeF(width_, height_))) {
+    for (const QRectF& box : shown_) {
         boxes.append(box);
     }
     return boxes;

@@ -38,11 +38,12 @@ inline constexpr QRgb kFloatingShapeRimColor = 0x0019B0FF;
 std::vector<QRectF> floatingShapeBoxes(double t, const QSizeF& size);
 
 // The state of FloatingShapes: a 25-second controller that repeats for the item's whole life, and
-// the circles' boxes for the item's size.
+// the circles' boxes for the item's size. The circles drift a few pixels a second, so a tick that
+// moves none of them by half a pixel asks for no new frame: the background stays cheap to show.
 class FloatingShapesState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(double width MEMBER width_ NOTIFY frameChanged)
-    Q_PROPERTY(double height MEMBER height_ NOTIFY frameChanged)
+    Q_PROPERTY(double width READ width WRITE setWidth NOTIFY frameChanged)
+    Q_PROPERTY(double height READ height WRITE setHeight NOTIFY frameChanged)
     Q_PROPERTY(QVariantList boxes READ boxes NOTIFY frameChanged)
     Q_PROPERTY(int shapeCount READ shapeCount CONSTANT)
     Q_PROPERTY(QColor centreColor READ centreColor CONSTANT)
@@ -54,6 +55,11 @@ public:
     explicit FloatingShapesState(QObject* parent = nullptr);
 
     const FigureController& controller() const { return _ctrl; }
+    double width() const { return width_; }
+    void setWidth(double width);
+    double height() const { return height_; }
+    void setHeight(double height);
+    // The boxes as last handed out with frameChanged.
     QVariantList boxes() const;
     int shapeCount() const { return static_cast<int>(kFloatingShapes.size()); }
     QColor centreColor() const { return QColor::fromRgba(kFloatingShapeCentreColor); }
@@ -63,9 +69,12 @@ signals:
     void frameChanged();
 
 private:
+    void move(bool always);
+
     FigureController _ctrl;
     double width_ = 0;
     double height_ = 0;
+    std::vector<QRectF> shown_;
 };
 
 }  // namespace halvane::ui
