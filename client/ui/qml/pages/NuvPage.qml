@@ -21,6 +21,17 @@ Page {
     }
     StackView.onRemoved: nuv.dispose()
 
+    // Until the screen's top bar arrives, a plain button opens the settings screen.
+    ToolButton {
+        objectName: "settingsButton"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        text: appState.strings.settingsPageTitle
+        Accessible.name: "Settings"
+        onClicked: nuv._openSettingsWindow()
+    }
+
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 20

@@ -74,6 +74,9 @@ public:
     Q_INVOKABLE void dispose();
     bool isShown() const { return shown_; }
 
+    // The settings button: the settings screen on top of this one.
+    Q_INVOKABLE void _openSettingsWindow();
+
     // The power button.
     Q_INVOKABLE void _handleNuvAction();
     QCoro::Task<void> _performConnect();
