@@ -4,6 +4,7 @@
 
 #include "pages/nuv_node_selection_page_state.hpp"
 #include "pages/nuv_page_state.hpp"
+#include "pages/privacy_page_state.hpp"
 
 namespace halvane::ui {
 
@@ -11,6 +12,7 @@ void registerStateTypes() {
     static const bool registered = [] {
         qmlRegisterType<NuvPageState>("Halvane.Ui.State", 1, 0, "NuvPageState");
         qmlRegisterType<NuvNodeSelectionPageState>("Halvane.Ui.State", 1, 0, "NuvNodeSelectionPageState");
+        qmlRegisterType<PrivacyPageState>("Halvane.Ui.State", 1, 0, "PrivacyPageState");
         return true;
     }();
     Q_UNUSED(registered);
