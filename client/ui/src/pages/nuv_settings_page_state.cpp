@@ -2,6 +2,7 @@
 
 #include "app.hpp"
 #include "constants/settings_keys.hpp"
+#include "pages/privacy_page_state.hpp"
 #include "router/app_router.hpp"
 #include "app_context.hpp"
 #include "errors/error_reporter.hpp"
@@ -191,7 +192,7 @@ QCoro::Task<void> NuvSettingsPageState::saveConnectOnLaunch(bool mark) {
 
 void NuvSettingsPageState::openArticle(const QString& pageId) {
     if (AppRouter* shownRouter = router()) {
-        shownRouter->push(pageUrl(QStringLiteral("PrivacyPage.qml")), {{QStringLiteral("pageId"), pageId}});
+        showPrivacyPage(*shownRouter, pageId);
     }
 }
 
