@@ -124,7 +124,7 @@ Page {
                     flagSource: nuv.locationCard.flagSource
                     flag: nuv.locationCard.flag
                     moreName: page.strings.nodeSelectionTitle
-                    onClicked: nuv.openLocationDialog()
+                    onClicked: nuv.chooseLocation()
                 }
 
                 AbstractButton {

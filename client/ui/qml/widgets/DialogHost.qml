@@ -3,7 +3,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 
 Dialog {
     id: dialog
@@ -31,20 +30,26 @@ Dialog {
         wrapMode: Text.Wrap
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        Repeater {
-            model: dialog.dialogs.buttonLabels
-            Button {
-                required property int index
-                required property string modelData
-                objectName: "appDialogButton" + index
-                Layout.bottomMargin: 8
-                Layout.rightMargin: index === dialog.dialogs.buttonLabels.length - 1 ? 16 : 0
-                flat: true
-                text: modelData
-                onClicked: dialog.dialogs.choose(index)
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + 16
+        Row {
+            id: buttons
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.top: parent.top
+            spacing: 8
+            Repeater {
+                model: dialog.dialogs.buttonLabels
+                Button {
+                    // The texts as written, not in capitals.
+                    font.capitalization: Font.MixedCase
+                    required property int index
+                    required property string modelData
+                    objectName: "appDialogButton" + index
+                    flat: true
+                    text: modelData
+                    onClicked: dialog.dialogs.choose(index)
+                }
             }
         }
     }

@@ -1,7 +1,5 @@
 #include "pages/account_rules.hpp"
 
-#include <QUrl>
-
 namespace halvane::ui {
 
 namespace {
@@ -75,35 +73,6 @@ std::optional<QString> subscriptionNoteFor(const QString& endText, bool chinese)
         return chinese ? QStringLiteral("永久订阅") : QStringLiteral("Permanent subscription");
     }
     return (chinese ? QStringLiteral("订阅到 ") : QStringLiteral("Subscribed until ")) + endText;
-}
-
-std::optional<QString> singleSignOnAddress(const ApiResponse& answer, const QString& webBaseUrl) {
-    if (!answer.ok || !answer.data) {
-        return std::nullopt;
-    }
-    const Json& data = *answer.data;
-    const Json* object = nullptr;
-    if (data.is_object() && data.contains("data") && data["data"].is_object()) {
-        object = &data["data"];
-    } else if (data.is_object()) {
-        object = &data;
-    } else {
-        return std::nullopt;
-    }
-    const std::optional<QString> url = optionalText(*object, "url");
-    if (!present(url)) {
-        return std::nullopt;
-    }
-    QString address = *url;
-    if (!address.startsWith(QLatin1String("http://")) && !address.startsWith(QLatin1String("https://"))) {
-        address = webBaseUrl + (address.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + address;
-    }
-    const std::optional<QString> token = optionalText(*object, "token");
-    if (present(token)) {
-        address += address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
-        address += QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(*token, "!*'()"));
-    }
-    return address;
 }
 
 }  // namespace halvane::ui

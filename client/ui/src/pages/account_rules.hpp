@@ -28,8 +28,4 @@ QString subscriptionEndText(const ApiResponse& answer);
 // The note under the location card for an end text, in English or Chinese; none for an empty text.
 std::optional<QString> subscriptionNoteFor(const QString& endText, bool chinese);
 
-// The single-sign-on page that the subscription note opens, made absolute and carrying the token;
-// none when the answer names no page.
-std::optional<QString> singleSignOnAddress(const ApiResponse& answer, const QString& webBaseUrl);
-
 }  // namespace halvane::ui

@@ -3,6 +3,7 @@
 
 #include <QDebug>
 
+#include "api/sso_address.hpp"
 #include "app.hpp"
 #include "constants/settings_keys.hpp"
 #include "errors/error_reporter.hpp"

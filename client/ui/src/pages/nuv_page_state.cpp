@@ -6,6 +6,7 @@
 #include "app.hpp"
 #include "constants/routes.hpp"
 #include "pages/flag_image.hpp"
+#include "pages/nuv_settings_page_state.hpp"
 #include "widgets/messenger.hpp"
 
 namespace halvane::ui {
@@ -137,14 +138,10 @@ QVariantMap NuvPageState::_buildLocationCard() const {
             {QStringLiteral("flagSource"), flagSource(flag)}};
 }
 
-void NuvPageState::_openSettingsWindow() { runSettingsWindow(); }
-
-QCoro::Task<void> NuvPageState::runSettingsWindow() {
-    if (!frame_) {
-        co_return;
+void NuvPageState::_openSettingsWindow() {
+    if (frame_) {
+        openSettingsPage(*frame_->router());
     }
-    // Nothing here is refreshed when it closes; the note follows the language by itself.
-    co_await frame_->router()->pushForResult(pageUrl(QStringLiteral("NuvSettingsPage.qml")));
 }
 
 void NuvPageState::goToLogin() {

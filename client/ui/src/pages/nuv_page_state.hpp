@@ -84,6 +84,9 @@ public:
     Q_INVOKABLE void dispose();
     bool isShown() const { return shown_; }
 
+    // The settings button: the settings screen on top of this one.
+    Q_INVOKABLE void _openSettingsWindow();
+
     // The power button.
     Q_INVOKABLE void _handleNuvAction();
     QCoro::Task<void> _performConnect();
@@ -97,6 +100,12 @@ public:
     QCoro::Task<void> _fetchDefaultGatewayIfLoggedIn();
     // Selects the last connected node when "connect_on_launch" is set; connects nothing.
     QCoro::Task<void> _preselectLastConnectedNode();
+    // Opens the node selection screen with the default gateway as the recommended node and the
+    // account's connected gateways (or this screen's last chosen nodes) as the recent ones.
+    QCoro::Task<std::optional<NuvNode>> _showNodeSelectionPage();
+    // Takes the node chosen there as the selected one and puts it first among the recent nodes.
+    QCoro::Task<void> _showLocationDialog();
+    Q_INVOKABLE void chooseLocation() { _showLocationDialog(); }
 
     NuvStatus shownStatus() const { return shownStatus_; }
     bool busy() const { return busy_; }
@@ -121,8 +130,7 @@ public:
     QVariantMap _buildLocationCard() const;
     QString subscriptionNoteText() const { return subscriptionNote_.value_or(QString()); }
 
-    // The top bar: the settings page, and the download of a newer client.
-    Q_INVOKABLE void _openSettingsWindow();
+    // The top bar's download of a newer client.
     Q_INVOKABLE void download();
     QCoro::Task<void> _checkForWebUpdate();
 
@@ -153,7 +161,6 @@ private:
     QCoro::Task<void> openInBrowser(QString address);
     QCoro::Task<void> runSubscriptionTap();
     QCoro::Task<void> runCloseDialog();
-    QCoro::Task<void> runSettingsWindow();
     QCoro::Task<void> showConnected(NuvNode node, ApiService api);
     void reportConnect(const ApiService& api, const QString& gatewayId, std::optional<QString> errorText);
     // One update of what the screen shows of the connection.

@@ -1,5 +1,5 @@
 // The main screen's rules for what the web API answers (update notice, download address,
-// subscription note, single-sign-on address) and for the drag band, as tables.
+// subscription note), the location card's flag and the drag band, as tables.
 
 #include <gtest/gtest.h>
 
@@ -92,30 +92,6 @@ TEST(SubscriptionNote, EndTextsAndNotesInBothLanguages) {
         EXPECT_EQ(subscriptionNoteFor(endText, true), c.chinese) << c.data;
     }
     EXPECT_EQ(subscriptionEndText(ApiResponse::err(QStringLiteral("x"))), QString());
-}
-
-TEST(SingleSignOnAddress, AddressForms) {
-    struct Case {
-        const char* data;
-        std::optional<QString> address;
-    };
-    for (const Case& c : {
-             Case{R"({"data":{"url":"user/sso","token":"a b/c"}})", kWeb + QStringLiteral("/user/sso?token=a%20b%2Fc")},
-             Case{R"({"data":{"url":"/user/sso?from=pc","token":"t!*'()~"}})",
-                  kWeb + QStringLiteral("/user/sso?from=pc&token=t!*'()~")},
-             Case{R"({"data":{"url":"https://sso.example.net/in?x=1","token":"令"}})",
-                  QStringLiteral("https://sso.example.net/in?x=1&token=%E4%BB%A4")},
-             Case{R"({"url":"http://sso.example.net/in","token":""})", QStringLiteral("http://sso.example.net/in")},
-             Case{R"({"data":{"url":"/in"}})", kWeb + QStringLiteral("/in")},
-             // No page to open.
-             Case{R"({"data":{"url":"","token":"t"}})", std::nullopt},
-             Case{R"({"data":{"token":"t"}})", std::nullopt},
-             Case{R"({"data":"nothing","msg":"ok"})", std::nullopt},
-             Case{R"([{"url":"/in"}])", std::nullopt},
-         }) {
-        EXPECT_EQ(singleSignOnAddress(okWith(c.data), kWeb), c.address) << c.data;
-    }
-    EXPECT_EQ(singleSignOnAddress(ApiResponse::err(QStringLiteral("x")), kWeb), std::nullopt);
 }
 
 TEST(DragBand, SideStripsAndBandHeight) {
