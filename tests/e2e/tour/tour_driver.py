@@ -45,7 +45,7 @@ class FakeWebApi:
             raise RuntimeError(f"the fake web API did not start: {line!r}")
         self.tls = ssl.create_default_context(cafile=os.environ["SSL_CERT_FILE"])
         address, port = gateway.rsplit(":", 1)
-        record = {"id": "21", "name": "Test Gateway", "alias": "Lab", "domain": address, "gateway_port": port,
+        record = {"id": "21", "name": "Test Gateway", "alias": "Test Gateway", "domain": address, "gateway_port": port,
                   "region": "Lab", "protocol": "anyconnect", "flag": "🇳🇱"}
         others = [{"id": "11", "name": "Tokyo 1", "alias": "Japan", "domain": "jp1.gw.example.net",
                    "gateway_port": "443", "region": "Asia", "protocol": "anyconnect", "flag": "🇯🇵"},
@@ -139,7 +139,9 @@ def walk(tour: Tour, web: FakeWebApi):
     tour.expect("Sign In")
     tour.screenshot("sign_in")
     tour.app.type_into("Email", USERNAME)
-    tour.app.type_into("Password", PASSWORD)
+    # The password field offers no name to a screen reader: it is the next field.
+    subprocess.run(["xdotool", "key", "Tab"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "20", PASSWORD], check=True)
     tour.screenshot("sign_in_filled", settle=0.3)
     tour.press("Sign In")
 
@@ -150,8 +152,11 @@ def walk(tour: Tour, web: FakeWebApi):
 
     # The node selection, and the tour's gateway chosen.
     tour.press("Selected Location")
-    tour.expect("Test Gateway", timeout=20)
+    tour.expect("Recommended")
     tour.screenshot("node_selection")
+    tour.press("All")
+    tour.expect("Test Gateway", timeout=20)
+    tour.screenshot("node_selection_all")
     tour.press("Test Gateway")
     tour.expect("Test Gateway")
     tour.screenshot("node_chosen")
@@ -163,23 +168,24 @@ def walk(tour: Tour, web: FakeWebApi):
     tour.screenshot("connected", settle=2.5)
 
     # Settings and each tab, an article and back.
-    tour.press("Settings")
-    tour.expect("Preferences")
+    tour.press("Preferences")
+    tour.expect("General")
     tour.screenshot("settings")
-    for tab in ("General", "Account", "Advanced", "About"):
+    for tab in ("Account", "Advanced", "About"):
         tour.press(tab)
         tour.screenshot(f"settings_{tab.lower()}")
     tour.press("Privacy Policy")
-    tour.expect("Privacy Policy", timeout=20)
-    tour.screenshot("article")
-    tour.press("Back")
-    tour.expect("Preferences")
+    tour.expect("Privacy Policy", role="push button")
+    tour.screenshot("article", settle=2.0)
+    # The article's back row carries the article's title.
+    tour.press("Privacy Policy")
+    tour.expect("Current version")
     tour.screenshot("settings_after_article")
 
     # Chinese, back to the main screen in Chinese.
     tour.press("General")
     tour.press("中文")
-    tour.expect("偏好设置")
+    tour.expect("通用")
     tour.screenshot("settings_zh")
     tour.press("返回")
     tour.expect("已连接")
