@@ -84,6 +84,9 @@ def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--label", default="default renderer")
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
+                        help="an environment setting for halvane, such as QT_QUICK_BACKEND=software")
     options = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", 18999), ConnectedService)
@@ -92,6 +95,7 @@ def main() -> int:
     figures = {}
     with VirtualDisplay():
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env.update(entry.split("=", 1) for entry in options.env)
         host = subprocess.Popen([options.host], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             deadline = time.monotonic() + 60
@@ -113,7 +117,7 @@ def main() -> int:
     for look, percent in figures.items():
         verdict = "ok" if percent <= TARGET_PERCENT else "over the target"
         failed |= percent > TARGET_PERCENT
-        print(f"halvane, main screen {look:9s}: {percent:5.1f} % of one core over {options.seconds:g} s "
+        print(f"halvane ({options.label}), main screen {look:9s}: {percent:5.1f} % of one core over {options.seconds:g} s "
               f"(target <= {TARGET_PERCENT:g} %): {verdict}")
     return 1 if failed else 0
 
