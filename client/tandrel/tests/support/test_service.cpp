@@ -1,6 +1,6 @@
 #include "test_service.hpp"
 
-#include "app.hpp"
+#include "api_routes.hpp"
 
 #include <stdexcept>
 #include <thread>
@@ -82,17 +82,6 @@ TestService::~TestService()
     runs.gate.open();
     engine::engine_disconnect(state->engine);
     server.reset();
-}
-
-bool eventually(const std::function<bool()>& predicate)
-{
-    for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-        if (predicate()) {
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return predicate();
 }
 
 }  // namespace halvane::testing

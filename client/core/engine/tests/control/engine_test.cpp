@@ -2,6 +2,8 @@
 #include "control/engine.hpp"
 #include "logger.hpp"
 
+#include <eventually.hpp>
+
 #include <boost/asio/detail/throw_error.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -23,6 +25,7 @@ namespace halvane::engine {
 namespace {
 
 using namespace std::chrono_literals;
+using halvane::testing::eventually;
 
 constexpr const char* kFresh =
     R"({"ok":true,"state":"disconnected","engine_state":"NotRunning","uptime_secs":null,"bytes_in":0,"bytes_out":0})";
@@ -47,18 +50,6 @@ private:
     std::condition_variable changed_;
     bool open_ = false;
 };
-
-template <class Predicate>
-bool eventually(Predicate predicate)
-{
-    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
-        if (predicate()) {
-            return true;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return predicate();
-}
 
 void set_state(EngineRecord& record, EngineState state)
 {
