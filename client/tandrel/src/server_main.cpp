@@ -1,6 +1,6 @@
 #include "server_main.hpp"
 
-#include "app.hpp"
+#include "api_routes.hpp"
 #include "connection_run.hpp"
 #include "logger.hpp"
 #include "os_error.hpp"
