@@ -2,6 +2,8 @@
 
 #include "api_routes.hpp"
 
+#include <recording_sink.hpp>
+
 #include <stdexcept>
 #include <thread>
 
@@ -63,7 +65,8 @@ server::ServerSettings test_settings()
 }
 
 TestService::TestService(server::ServerSettings settings)
-    : state(std::make_shared<const tandrel::AppState>(tandrel::AppState{engine::engine_new(runs.run())}))
+    : state(std::make_shared<const tandrel::AppState>(
+          tandrel::AppState{engine::engine_new(runs.run(), std::make_shared<engine::test::RecordingSink>())}))
 {
     auto bound = server::HttpServer::bind(std::move(settings));
     if (!bound) {
