@@ -14,9 +14,8 @@ enum class ConsoleStream { out, err };
 
 // Everything the engine has to say goes through one sink that the program hands it: its log
 // records and the few lines the product prints on standard output and standard error. The engine
-// only reports; where the text ends up is the program's decision. The engine calls it from its own
-// thread and from the control operations' threads, so an implementation must accept calls from
-// any thread.
+// only reports; where the text ends up is the program's decision. The engine calls it on its engine
+// threads, so an implementation must accept calls from any thread.
 class EngineSink {
 public:
     virtual ~EngineSink() = default;
