@@ -100,6 +100,9 @@ struct Runs {
             } else if (config.gateway == "throw-under-lock") {
                 auto inner = record->lock();
                 throw std::runtime_error("failed while holding the record");
+            } else if (config.gateway == "throw") {
+                set_state(*record, EngineState::Auth);
+                throw std::runtime_error("failed before its end");
             }
             end_of_run_clearing(*record);
         };
@@ -245,6 +248,20 @@ TEST(EngineRecord, ExceptionWhileHoldingTheLockPoisonsTheRecord)
     EXPECT_EQ(engine_connect(engine, {"pump", "u", "p"}), std::unexpected(std::string(kPoisonedLock)));
     EXPECT_EQ(ok(engine_disconnect(engine)), R"({"ok":true,"status":"disconnected"})");
     EXPECT_EQ(runs.started, 1);
+}
+
+TEST(EngineRecord, RunThatThrowsIsStillClearedAndTheNextConnectStarts)
+{
+    Runs runs;
+    const auto engine = engine_new(runs.run());
+    ASSERT_TRUE(engine_connect(engine, {"throw", "u", "p"}).has_value());
+    ASSERT_TRUE(eventually([&] { return idle(engine); }));
+
+    EXPECT_NE(ok(engine_status(engine)).find(R"("state":"disconnected","engine_state":"Auth")"),
+              std::string::npos);
+    EXPECT_EQ(ok(engine_connect(engine, {"pump", "u", "p"})), R"({"ok":true,"status":"connecting"})");
+    EXPECT_EQ(ok(engine_disconnect(engine)), R"({"ok":true,"status":"disconnected"})");
+    EXPECT_EQ(runs.started, 2);
 }
 
 TEST(EngineRecord, ThreadThatCannotStartLeavesTheRecordUnchanged)
