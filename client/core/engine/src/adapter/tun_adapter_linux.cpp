@@ -138,15 +138,19 @@ asio::awaitable<IoResult<std::size_t>> TunAdapter::read_packet(asio::mutable_buf
     }
 }
 
-IoResult<void> TunAdapter::write_packet(asio::const_buffer packet)
+IoResult<PacketWrite> TunAdapter::write_packet(asio::const_buffer packet)
 {
     for (;;) {
         // The device takes a packet whole or not at all.
         if (::write(device_.native_handle(), packet.data(), packet.size()) >= 0) {
-            return {};
+            return PacketWrite::delivered;
         }
-        if (errno != EINTR) {
-            return std::unexpected(boost::system::error_code(errno, boost::system::system_category()));
+        const int error = errno;
+        if (error == EINVAL) {
+            return PacketWrite::dropped;
+        }
+        if (error != EINTR) {
+            return std::unexpected(boost::system::error_code(error, boost::system::system_category()));
         }
     }
 }
