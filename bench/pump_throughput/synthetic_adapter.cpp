@@ -39,10 +39,10 @@ asio::awaitable<engine::IoResult<std::size_t>> SyntheticAdapter::read_packet(asi
     co_return size;
 }
 
-engine::IoResult<void> SyntheticAdapter::write_packet(asio::const_buffer)
+engine::IoResult<engine::PacketWrite> SyntheticAdapter::write_packet(asio::const_buffer)
 {
     ++packets_written_;
-    return {};
+    return engine::PacketWrite::delivered;
 }
 
 }  // namespace halvane::bench

@@ -21,7 +21,7 @@ public:
                      std::uint64_t& packets_written);
 
     asio::awaitable<engine::IoResult<std::size_t>> read_packet(asio::mutable_buffer into) override;
-    engine::IoResult<void> write_packet(asio::const_buffer packet) override;
+    engine::IoResult<engine::PacketWrite> write_packet(asio::const_buffer packet) override;
 
 private:
     asio::steady_timer idle_;

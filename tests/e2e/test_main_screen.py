@@ -37,7 +37,6 @@ class MainScreenTest(unittest.TestCase):
         with TunnelFixture(OPTIONS.tandrel) as f:
             f.start_gateway("--username", USERNAME, "--password", PASSWORD)
             f.start_tandrel()
-            tunnels_before = f.record()["counters"]["tunnels"]
 
             hosts = os.path.join(f.dir, "hosts")
             with open(hosts, "w") as out:
@@ -62,7 +61,7 @@ class MainScreenTest(unittest.TestCase):
             self.assertEqual(harness.returncode, 0, details)
             self.assertIn("[  PASSED  ] 1 test", output)
             record = f.record()
-            self.assertEqual(record["counters"]["tunnels"] - tunnels_before, 2, details)
+            self.assertEqual(record["counters"]["tunnels"], 2, details)
             self.assertEqual(record["violations"], [], details)
             status = f.status()
             self.assertEqual((status["state"], status["engine_state"]), ("disconnected", "NotRunning"))
@@ -95,7 +94,7 @@ def main():
     parser.add_argument("--web-base-url", required=True)
     OPTIONS = parser.parse_args()
     result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(MainScreenTest))
-    return 0 if result.wasSuccessful() else 1
+    return 0 if result.wasSuccessful() and not result.skipped else 1
 
 
 if __name__ == "__main__":

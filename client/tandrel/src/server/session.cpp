@@ -1,7 +1,9 @@
 #include "server/session.hpp"
 
 #include "decoding/body_decoder.hpp"
+#include "logger.hpp"
 #include "server/json_body.hpp"
+#include "server/loopback_guard.hpp"
 #include "server/request_error.hpp"
 #include "server/worker.hpp"
 
@@ -49,6 +51,9 @@ ConnectionField connection_field(unsigned version, bool keep_alive)
 Session::Session(asio::ip::tcp::socket socket, Worker& worker, Clock::time_point accepted_at)
     : socket_(std::move(socket)), worker_(worker), accepted_at_(accepted_at), timer_(socket_.get_executor())
 {
+    boost::system::error_code error;
+    const auto local = socket_.local_endpoint(error);
+    local_port_ = error ? 0 : local.port();
     worker_.session_opened(this);
 }
 
@@ -113,6 +118,13 @@ asio::awaitable<void> Session::serve()
             } else {
                 co_await close();
             }
+            co_return;
+        }
+        // Before any route is looked at: a refused request must not reach a handler, nor tell
+        // which paths exist.
+        if (const auto refused = loopback_guard_refusal(parser.head(), local_port_)) {
+            logging::warn(kServerLogTarget, "refused a request from a web page: {}", *refused);
+            co_await answer_and_close(empty_answer(403));
             co_return;
         }
         const bool keep_alive = parser.keep_alive();

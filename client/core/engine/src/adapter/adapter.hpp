@@ -33,6 +33,9 @@ struct AdapterSettings {
     std::vector<asio::ip::address> dns_servers;
 };
 
+// What became of a packet handed to the adapter.
+enum class PacketWrite { delivered, dropped };
+
 // The layer-3 virtual adapter: whole IP packets in and out, no link-layer header. Used by the packet
 // pump only, on the engine thread. Destroying it ends the packet exchange and removes the device.
 class Adapter {
@@ -50,8 +53,9 @@ public:
     // read against something else must look at the read's result whenever it completed.
     virtual asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) = 0;
 
-    // Hands one packet to the system. Never waits: a full queue is a refused write.
-    virtual IoResult<void> write_packet(asio::const_buffer packet) = 0;
+    // Hands one packet to the system. Never waits: a full queue is a refused write. A payload that
+    // the system does not take for an IP packet at all is dropped, and the adapter stays usable.
+    virtual IoResult<PacketWrite> write_packet(asio::const_buffer packet) = 0;
 };
 
 // Creates an adapter whose reads complete on `executor`; the error text names the layer's reason.

@@ -50,6 +50,11 @@ std::expected<void, std::string> attach_device(asio::posix::stream_descriptor& d
     if (::ioctl(opened.fd, TUNSETIFF, &request) != 0) {
         return std::unexpected(system_failure("creating interface " + name, errno));
     }
+    // A persistent device of this name, left by an earlier program, has just been taken over: it
+    // stops being persistent, so that it goes with this adapter like a device of our own.
+    if (::ioctl(opened.fd, TUNSETPERSIST, 0) != 0) {
+        return std::unexpected(system_failure("taking over interface " + name, errno));
+    }
     // Only now: a descriptor that is not yet attached to a device reports an error to the runtime's
     // poller without ever waking it, so watching it earlier would leave reads waiting for good.
     boost::system::error_code error;
@@ -65,6 +70,9 @@ std::expected<void, std::string> configure_link(int if_index, const AdapterSetti
                                                 EngineSink& sink)
 {
     if (auto done = set_link_mtu(if_index, settings.mtu); !done) {
+        return done;
+    }
+    if (auto done = remove_link_addresses(if_index); !done) {
         return done;
     }
     if (auto done = add_link_address(if_index, settings.address, settings.destination, settings.netmask); !done) {
@@ -138,15 +146,19 @@ asio::awaitable<IoResult<std::size_t>> TunAdapter::read_packet(asio::mutable_buf
     }
 }
 
-IoResult<void> TunAdapter::write_packet(asio::const_buffer packet)
+IoResult<PacketWrite> TunAdapter::write_packet(asio::const_buffer packet)
 {
     for (;;) {
         // The device takes a packet whole or not at all.
         if (::write(device_.native_handle(), packet.data(), packet.size()) >= 0) {
-            return {};
+            return PacketWrite::delivered;
         }
-        if (errno != EINTR) {
-            return std::unexpected(boost::system::error_code(errno, boost::system::system_category()));
+        const int error = errno;
+        if (error == EINVAL) {
+            return PacketWrite::dropped;
+        }
+        if (error != EINTR) {
+            return std::unexpected(boost::system::error_code(error, boost::system::system_category()));
         }
     }
 }

@@ -30,8 +30,10 @@ public:
     // taking one and completing.
     asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) override;
 
-    // Gives asio::error::would_block when the device's queue is full (the packet is not taken).
-    IoResult<void> write_packet(asio::const_buffer packet) override;
+    // Gives asio::error::would_block when the device's queue is full (the packet is not taken). A
+    // payload that begins no IPv4 or IPv6 packet is refused by the device with EINVAL; such a payload
+    // is dropped, as the gateway may put anything into a data frame.
+    IoResult<PacketWrite> write_packet(asio::const_buffer packet) override;
 
     [[nodiscard]] int if_index() const { return if_index_; }
 

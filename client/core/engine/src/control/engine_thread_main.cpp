@@ -49,13 +49,17 @@ void engine_thread_main(EngineConfig config, SharedEngineRecord record, ByteCoun
     }
 
     // The runtime runs until the run completes; whatever the run left pending is dropped with it.
+    // A run that ends by an exception never reached its own end-of-run clearing, and its locals are
+    // gone by the time this handler runs, so the clearing is done here: otherwise the record would
+    // keep a run that no thread carries any more, and every later connect would be refused.
     asio::co_spawn(*runtime,
-                   run(std::move(config), std::move(record), std::move(bytes_in), std::move(bytes_out),
+                   run(std::move(config), record, std::move(bytes_in), std::move(bytes_out),
                        std::move(cancel_token)),
-                   [&runtime, &sink](std::exception_ptr failure) {
+                   [&runtime, &sink, &record](std::exception_ptr failure) {
                        runtime->stop();
                        if (failure) {
                            sink.error("connection run ended abnormally: {}", describe(failure));
+                           end_of_run_clearing(*record);
                        }
                    });
     runtime->run();

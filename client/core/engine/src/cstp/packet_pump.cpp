@@ -222,10 +222,13 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_stream_read()
         }
         // The payload goes to the adapter straight from the gateway buffer.
         if (!frame->payload.empty()) {
-            if (!adapter_->write_packet(asio::buffer(frame->payload.data(), frame->payload.size()))) {
+            const auto written = adapter_->write_packet(asio::buffer(frame->payload.data(), frame->payload.size()));
+            if (!written) {
                 co_return "write to tun failed";
             }
-            bytes_out_->fetch_add(frame->payload.size(), std::memory_order_relaxed);
+            if (*written == PacketWrite::delivered) {
+                bytes_out_->fetch_add(frame->payload.size(), std::memory_order_relaxed);
+            }
         }
     }
     hand_back(stream_source_);

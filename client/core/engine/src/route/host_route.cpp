@@ -77,6 +77,8 @@ std::expected<void, std::string> add_host_route(ForwardTable& table, std::string
     auto host_route = *best_default;
     host_route.dwForwardDest = gateway.s_addr;
     host_route.dwForwardMask = 0xFFFFFFFF;
+    // Ours, not a copy of the default route's "dhcp" or "ra" mark, which its owner may prune.
+    host_route.dwForwardProto = forward_proto_static;
     if (!table.add(host_route)) {
         return std::unexpected("Failed to add route");
     }

@@ -14,7 +14,7 @@ namespace halvane::engine {
 // leaves a standard-output line with the system's error number on `sink`.
 
 // Adds a route to `gateway_address` (dotted decimal, or IPv6 text, for which nothing is added) that
-// copies the default route with the lowest metric. An existing /32 to the address counts as done.
+// copies the default route with the lowest metric, marked as a static route of its own. An existing /32 to the address counts as done.
 std::expected<void, std::string> add_host_route(ForwardTable& table, std::string_view gateway_address,
                                                 EngineSink& sink);
 

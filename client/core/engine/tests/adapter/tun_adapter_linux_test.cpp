@@ -233,6 +233,43 @@ TEST_F(LinuxTunAdapter, ReleaseRemovesTheDeviceAndTheNameCanBeUsedAgain)
     });
 }
 
+TEST_F(LinuxTunAdapter, TakesOverALeftoverPersistentDevice)
+{
+    inside([] {
+        // As another program might leave it: persistent, with our address and one more on it.
+        for (const char* command : {"ip tuntap add dev Halvane mode tun", "ip addr add 192.0.2.1/24 dev Halvane",
+                                    "ip addr add 203.0.113.9/24 dev Halvane"}) {
+            ASSERT_EQ(run_command(command).exit_code, 0) << command;
+        }
+        asio::io_context io;
+        RecordingSink sink;
+
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
+
+        ASSERT_TRUE(adapter) << adapter.error();
+        const auto addresses = run_command("ip -o -4 addr show dev Halvane").output;
+        EXPECT_NE(addresses.find("inet 192.0.2.1/24"), std::string::npos) << addresses;
+        EXPECT_EQ(addresses.find("203.0.113.9"), std::string::npos) << addresses;
+        adapter->reset();
+        EXPECT_FALSE(link_exists());
+    });
+}
+
+TEST_F(LinuxTunAdapter, PayloadThatIsNoPacketIsDroppedAndTheDeviceStaysUsable)
+{
+    inside([] {
+        asio::io_context io;
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
+        ASSERT_TRUE(adapter) << adapter.error();
+
+        const std::string not_a_packet = "\x01not a packet";
+        EXPECT_EQ((*adapter)->write_packet(asio::buffer(not_a_packet)), IoResult<PacketWrite>(PacketWrite::dropped));
+        const auto packet = udp_packet(remote_address, 4000, adapter_address, 9, "after");
+        EXPECT_EQ((*adapter)->write_packet(asio::buffer(packet)), IoResult<PacketWrite>(PacketWrite::delivered));
+    });
+}
+
 TEST_F(LinuxTunAdapter, CancelledReadLosesNoPacket)
 {
     inside([] {

@@ -95,6 +95,9 @@ struct Runs {
             } else if (config.gateway == "throw-under-lock") {
                 auto inner = record->lock();
                 throw std::runtime_error("failed while holding the record");
+            } else if (config.gateway == "throw") {
+                set_state(*record, EngineState::Auth);
+                throw std::runtime_error("failed before its end");
             }
             end_of_run_clearing(*record);
         };
@@ -243,6 +246,20 @@ TEST(EngineRecord, ExceptionWhileHoldingTheLockPoisonsTheRecord)
     EXPECT_TRUE(eventually([&] {
         return runs.sink->count("connection run ended abnormally: failed while holding the record") == 1;
     }));
+}
+
+TEST(EngineRecord, RunThatThrowsIsStillClearedAndTheNextConnectStarts)
+{
+    Runs runs;
+    const auto engine = engine_new(runs.run(), runs.sink);
+    ASSERT_TRUE(engine_connect(engine, {"throw", "u", "p"}).has_value());
+    ASSERT_TRUE(eventually([&] { return idle(engine); }));
+
+    EXPECT_NE(ok(engine_status(engine)).find(R"("state":"disconnected","engine_state":"Auth")"),
+              std::string::npos);
+    EXPECT_EQ(ok(engine_connect(engine, {"pump", "u", "p"})), R"({"ok":true,"status":"connecting"})");
+    EXPECT_EQ(ok(engine_disconnect(engine)), R"({"ok":true,"status":"disconnected"})");
+    EXPECT_EQ(runs.started, 2);
 }
 
 TEST(EngineRecord, ThreadThatCannotStartLeavesTheRecordUnchanged)

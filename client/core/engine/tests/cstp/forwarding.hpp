@@ -24,7 +24,7 @@ public:
     {
         return inner_.read_packet(into);
     }
-    IoResult<void> write_packet(asio::const_buffer packet) override { return inner_.write_packet(packet); }
+    IoResult<PacketWrite> write_packet(asio::const_buffer packet) override { return inner_.write_packet(packet); }
 
 private:
     Adapter& inner_;

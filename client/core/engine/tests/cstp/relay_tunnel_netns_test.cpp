@@ -57,7 +57,8 @@ void prepare_namespace()
 }
 
 // The gateway's side: waits for the client's datagram to the remote address, answers a dead-peer
-// request on the way, then sends a datagram for the adapter's address and ends the tunnel. Gives the
+// request on the way, then sends a payload that is no packet, a datagram for the adapter's address,
+// and ends the tunnel. Gives the
 // payload of the client's datagram.
 asio::awaitable<std::string> play_gateway(TlsStream& server, std::vector<unsigned char> inbound)
 {
@@ -76,7 +77,10 @@ asio::awaitable<std::string> play_gateway(TlsStream& server, std::vector<unsigne
             outbound = udp_payload_to(payload, kRemoteAddress).value_or("");
         }
     }
-    const auto reply = frame(0, std::string(inbound.begin(), inbound.end())) + frame(5, "");
+    // A data frame whose payload is no IP packet comes first: the device refuses it, and the pump
+    // drops it uncounted and goes on.
+    const auto reply = frame(0, std::string("\x01not a packet", 13)) +
+                       frame(0, std::string(inbound.begin(), inbound.end())) + frame(5, "");
     co_await asio::async_write(server, asio::buffer(reply), asio::use_awaitable);
     co_return outbound;
 }

@@ -53,10 +53,12 @@ ForwardRow host_route(const char* destination, std::uint32_t if_index = 9, std::
     return route(destination, "255.255.255.255", "0.0.0.0", if_index, metric);
 }
 
+// The host route made from a default row: its destination and mask, and a protocol of our own.
 ForwardRow to_gateway(ForwardRow default_row, const char* gateway)
 {
     default_row.dwForwardDest = ip(gateway);
     default_row.dwForwardMask = ip("255.255.255.255");
+    default_row.dwForwardProto = forward_proto_static;
     return default_row;
 }
 

@@ -13,10 +13,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace halvane::engine {
@@ -195,6 +197,129 @@ TEST_F(RunSessionTest, ReconnectSkipsTheLoginWhileTheSessionCookieIsHeld)
     EXPECT_EQ(record["counters"]["login_starts"], 2);
     EXPECT_EQ(record["violations"], nlohmann::json::array());
     EXPECT_EQ(log->count("Connect Tunnel Status = 401"), 1u);
+}
+
+// How the gateway ends a running tunnel decides what follows: only its TLS closing alert is a clean
+// end. A reset or a TCP end without the alert (its process for the session died) is an error, and
+// the run reconnects with the session cookie it holds.
+struct GatewayDrop {
+    const char* mode;
+    bool reconnects;
+};
+
+class TunnelDroppedByTheGateway : public RunSessionTest, public ::testing::WithParamInterface<GatewayDrop> {};
+
+TEST_P(TunnelDroppedByTheGateway, ReconnectsUnlessTheGatewayClosedCleanly)
+{
+    FakeGatewayProcess gateway({"--at", std::string("1@0.2 drop ") + GetParam().mode});
+    start(gateway.gateway_text(), settings());
+    wait_for_state("Running");
+    if (GetParam().reconnects) {
+        wait_for([&](const auto& s) { return s["engine_state"] == "Running" && gateway.record()["counters"]["tunnels"] == 2; });
+        EXPECT_EQ(log->count("run tunnel failed"), 1u);
+        EXPECT_EQ(log->count("reconnecting 1"), 1u);
+        EXPECT_EQ(gateway.record()["counters"]["logins"], 1);
+    } else {
+        EXPECT_EQ(wait_for_run_end()["engine_state"], "NotRunning");
+        EXPECT_EQ(log->count("Tunnel shutdown"), 1u);
+        EXPECT_EQ(log->count("reconnecting 1"), 0u);
+        EXPECT_EQ(gateway.record()["counters"]["tunnels"], 1);
+    }
+    EXPECT_EQ(gateway.record()["violations"], nlohmann::json::array());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TunnelDroppedByTheGateway,
+                         ::testing::Values(GatewayDrop{"reset", true}, GatewayDrop{"close", true},
+                                           GatewayDrop{"tls-close", false}),
+                         [](const auto& info) {
+                             std::string name = info.param.mode;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// An adapter whose first read throws, as a fault inside the pump would.
+class ThrowingAdapter final : public Adapter {
+public:
+    asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer) override
+    {
+        throw std::runtime_error("adapter fault");
+        co_return 0;
+    }
+    IoResult<PacketWrite> write_packet(asio::const_buffer) override { return PacketWrite::delivered; }
+};
+
+TEST_F(RunSessionTest, APumpThatThrowsIsAFailedTunnelThatReconnects)
+{
+    FakeGatewayProcess gateway({});
+    auto created = std::make_shared<int>(0);
+    start(gateway.gateway_text(),
+          settings([this, created](asio::any_io_executor executor, const AdapterSettings&)
+                       -> std::expected<std::unique_ptr<Adapter>, std::string> {
+              calls.add("adapter");
+              if ((*created)++ == 0) {
+                  return std::make_unique<ThrowingAdapter>();
+              }
+              return std::make_unique<test::MemoryAdapter>(executor);
+          }));
+    wait_for([&](const auto& s) { return s["engine_state"] == "Running" && gateway.record()["counters"]["tunnels"] == 2; });
+    EXPECT_EQ(calls.events(), (std::vector<std::string>{"remove 127.0.0.1", "add 127.0.0.1", "adapter", "remove 127.0.0.1",
+                                                        "remove 127.0.0.1", "add 127.0.0.1", "adapter"}));
+    EXPECT_EQ(log->count("run tunnel failed"), 1u);
+    EXPECT_EQ(log->count("reconnecting 1"), 1u);
+}
+
+TEST_F(RunSessionTest, AStepThatThrowsFailsThatStepAndEndsTheRun)
+{
+    FakeGatewayProcess gateway({});
+    auto s = settings();
+    s.host_routes.remove = [](std::string_view) -> std::expected<void, std::string> {
+        throw std::runtime_error("route table fault");
+    };
+    start(gateway.gateway_text(), std::move(s));
+    const auto ended = wait_for_run_end();
+    EXPECT_EQ(ended["engine_state"], "ConnectingTLSFailed");
+    EXPECT_TRUE(ended["uptime_secs"].is_null());
+    EXPECT_EQ(log->count("Connect TLS failed"), 1u);
+    // The record holds no run any more: the next connect starts one.
+    EXPECT_EQ(engine_connect(*engine_, {gateway.gateway_text(), "alice", "secret"}).value(),
+              R"({"ok":true,"status":"connecting"})");
+}
+
+// A disconnect is noticed only by a running pump: an attempt under way goes on to its end, and the
+// disconnect waits for it.
+TEST_F(RunSessionTest, DisconnectDuringAReconnectAttemptEndsTheRunWithoutAnotherTry)
+{
+    // The reconnect's tunnel request (the cookie is held, so no login) is answered late and refused.
+    FakeGatewayProcess gateway({"--at", "1@0.2 drop", "--answer-delay", "0.5", "--tunnel-status", "403",
+                                "--tunnel-status-on", "2"});
+    start(gateway.gateway_text(), settings());
+    wait_for([&](const auto& s) { return log->count("reconnecting 1") == 1 && s["engine_state"] == "ConnectTunnel"; });
+    EXPECT_EQ(engine_disconnect(*engine_).value(), R"({"ok":true,"status":"disconnected"})");
+    const auto after = status();
+    EXPECT_EQ(after["state"], "disconnected");
+    EXPECT_EQ(after["engine_state"], "ConnectTunnelFailed");
+    EXPECT_EQ(log->count("Connect Tunnel Status = 403"), 1u);
+    EXPECT_EQ(log->count("reconnecting 2"), 0u);
+    EXPECT_EQ(gateway.record()["counters"]["tunnel_requests"], 2);
+}
+
+TEST_F(RunSessionTest, DisconnectDuringTheReconnectWaitEndsTheNextTunnelAtOnce)
+{
+    FakeGatewayProcess gateway({"--at", "1@0.2 drop"});
+    auto s = settings();
+    s.reconnect_unit = 250ms;  // the first reconnect waits 1 s
+    start(gateway.gateway_text(), std::move(s));
+    wait_for([&](const auto&) { return log->count("reconnecting 1") == 1; });
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine_disconnect(*engine_).value(), R"({"ok":true,"status":"disconnected"})");
+    // Answered only after the rest of the wait and one more attempt, whose pump ends at once.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 500ms);
+    const auto after = status();
+    EXPECT_EQ(after["state"], "disconnected");
+    EXPECT_EQ(after["engine_state"], "NotRunning");
+    EXPECT_EQ(gateway.record()["counters"]["tunnels"], 2);
+    EXPECT_EQ(log->count("Tunnel shutdown"), 1u);
+    EXPECT_EQ(calls.events().back(), "remove 127.0.0.1");
 }
 
 struct FirstFailure {
