@@ -50,6 +50,11 @@ public:
     // read against something else must look at the read's result whenever it completed.
     virtual asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) = 0;
 
+    // Takes one packet that is already waiting, as read_packet does, without waiting for one:
+    // asio::error::would_block when none is. Lets the pump gather what has queued up behind a packet
+    // and send it in one write.
+    virtual IoResult<std::size_t> try_read_packet(asio::mutable_buffer into) = 0;
+
     // Hands one packet to the system. Never waits: a full queue is a refused write.
     virtual IoResult<void> write_packet(asio::const_buffer packet) = 0;
 };

@@ -4,6 +4,7 @@
 #include "adapter/resolved_dns_linux.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -116,25 +117,36 @@ asio::awaitable<IoResult<std::size_t>> TunAdapter::read_packet(asio::mutable_buf
         if (cancellation.cancelled() != asio::cancellation_type::none) {
             co_return std::unexpected(asio::error::operation_aborted);
         }
-        const auto n = ::read(device_.native_handle(), into.data(), into.size());
-        if (n >= 0) {
-            co_return static_cast<std::size_t>(n);
-        }
-        const int error = errno;
-        if (error == EINTR) {
-            continue;
-        }
-        if (error == EBADFD) {
-            co_return 0;  // the device was removed; no packet will come again
-        }
-        if (error != EAGAIN) {
-            co_return std::unexpected(boost::system::error_code(error, boost::system::system_category()));
+        auto taken = try_read_packet(into);
+        if (taken || taken.error() != asio::error::would_block) {
+            co_return taken;
         }
         const auto [waited] =
             co_await device_.async_wait(asio::posix::descriptor_base::wait_read, asio::as_tuple(asio::use_awaitable));
         if (waited) {
             co_return std::unexpected(waited);
         }
+    }
+}
+
+IoResult<std::size_t> TunAdapter::try_read_packet(asio::mutable_buffer into)
+{
+    for (;;) {
+        const auto n = ::read(device_.native_handle(), into.data(), into.size());
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error == EBADFD) {
+            return 0;  // the device was removed; no packet will come again
+        }
+        if (error == EAGAIN) {
+            return std::unexpected(asio::error::would_block);
+        }
+        return std::unexpected(boost::system::error_code(error, boost::system::system_category()));
     }
 }
 

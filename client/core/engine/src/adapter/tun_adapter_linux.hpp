@@ -32,6 +32,7 @@ public:
     // read checks for it before it takes a packet from the device and awaits nothing between
     // taking one and completing.
     asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) override;
+    IoResult<std::size_t> try_read_packet(asio::mutable_buffer into) override;
 
     // Gives asio::error::would_block when the device's queue is full (the packet is not taken).
     IoResult<void> write_packet(asio::const_buffer packet) override;
