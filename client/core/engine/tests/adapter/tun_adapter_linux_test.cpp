@@ -6,6 +6,7 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
 
@@ -206,6 +207,31 @@ TEST_F(LinuxTunAdapter, LongPacketIsCutToTheArea)
         ASSERT_TRUE(n);
         EXPECT_EQ(*n, IoResult<std::size_t>(area.size()));
         EXPECT_EQ(area[0], 0x45);
+    });
+}
+
+TEST_F(LinuxTunAdapter, ReadWithoutWaitingTakesOnlyWaitingPackets)
+{
+    inside([] {
+        asio::io_context io;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), {});
+        ASSERT_TRUE(adapter) << adapter.error();
+        std::array<unsigned char, 1600> area{};
+        EXPECT_EQ((*adapter)->try_read_packet(asio::buffer(area)), std::unexpected(asio::error::would_block));
+
+        // sendto hands each packet to the device before it returns.
+        ASSERT_NO_FATAL_FAILURE(send_udp(remote_address, 9, "first"));
+        ASSERT_NO_FATAL_FAILURE(send_udp(remote_address, 9, "second"));
+        std::vector<std::string> taken;
+        for (auto n = (*adapter)->try_read_packet(asio::buffer(area)); n;
+             n = (*adapter)->try_read_packet(asio::buffer(area))) {
+            if (auto payload = udp_payload_to(std::span(area).first(*n), remote_address)) {
+                taken.push_back(*payload);
+            }
+        }
+
+        EXPECT_EQ(taken, (std::vector<std::string>{"first", "second"}));
+        EXPECT_EQ((*adapter)->try_read_packet(asio::buffer(area)), std::unexpected(asio::error::would_block));
     });
 }
 
