@@ -12,8 +12,10 @@
 #include <linux/if_tun.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -47,10 +49,13 @@ std::expected<void, std::string> attach_device(asio::posix::stream_descriptor& d
         return std::unexpected(system_failure("opening /dev/net/tun", errno));
     }
     std::memcpy(request.ifr_name, name.data(), name.size());
-    request.ifr_flags = IFF_TUN | IFF_NO_PI;
+    request.ifr_flags = IFF_TUN | IFF_NO_PI | IFF_VNET_HDR;
     if (::ioctl(opened.fd, TUNSETIFF, &request) != 0) {
         return std::unexpected(system_failure("creating interface " + name, errno));
     }
+    // The system then hands over TCP data in pieces of up to 64 KiB, so a read carries many packets'
+    // worth. Without the offloads every packet simply comes alone.
+    (void)::ioctl(opened.fd, TUNSETOFFLOAD, TUN_F_CSUM | TUN_F_TSO4 | TUN_F_TSO6);
     // Only now: a descriptor that is not yet attached to a device reports an error to the runtime's
     // poller without ever waking it, so watching it earlier would leave reads waiting for good.
     boost::system::error_code error;
@@ -131,10 +136,18 @@ asio::awaitable<IoResult<std::size_t>> TunAdapter::read_packet(asio::mutable_buf
 
 IoResult<std::size_t> TunAdapter::try_read_packet(asio::mutable_buffer into)
 {
+    const std::span area(static_cast<std::uint8_t*>(into.data()), into.size());
     for (;;) {
-        const auto n = ::read(device_.native_handle(), into.data(), into.size());
-        if (n >= 0) {
-            return static_cast<std::size_t>(n);
+        if (!segments_.empty()) {
+            return segments_.take(area);
+        }
+        const auto n = ::read(device_.native_handle(), read_area_.data(), read_area_.size());
+        if (n > 0) {
+            segments_.load(std::span(read_area_).first(static_cast<std::size_t>(n)));
+            continue;
+        }
+        if (n == 0) {
+            return 0;
         }
         const int error = errno;
         if (error == EINTR) {
@@ -153,8 +166,11 @@ IoResult<std::size_t> TunAdapter::try_read_packet(asio::mutable_buffer into)
 IoResult<void> TunAdapter::write_packet(asio::const_buffer packet)
 {
     for (;;) {
-        // The device takes a packet whole or not at all.
-        if (::write(device_.native_handle(), packet.data(), packet.size()) >= 0) {
+        // The device takes a packet whole or not at all, after an offload header that asks nothing.
+        static constexpr std::array<std::uint8_t, kOffloadHeaderSize> kPlainPacket{};
+        const std::array<iovec, 2> parts{iovec{const_cast<std::uint8_t*>(kPlainPacket.data()), kPlainPacket.size()},
+                                         iovec{const_cast<void*>(packet.data()), packet.size()}};
+        if (::writev(device_.native_handle(), parts.data(), static_cast<int>(parts.size())) >= 0) {
             return {};
         }
         if (errno != EINTR) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapter/adapter.hpp"
+#include "adapter/tun_segments_linux.hpp"
 
 #include <boost/asio/posix/stream_descriptor.hpp>
 
@@ -18,6 +19,9 @@ using AdapterNote = std::function<void(std::string_view)>;
 // address (destination as its peer when it differs), netmask, MTU and, when enabled, the up state
 // through rtnetlink, and hands the DNS servers to systemd-resolved. The device disappears when the
 // adapter is destroyed.
+//
+// The device takes over checksums and TCP segmentation from the system (fewer, larger packets to
+// read); each read hands out the packets a network card would have sent, none larger than the MTU.
 //
 // Reads and writes happen on the executor given at creation; the adapter must be used and
 // destroyed there only.
@@ -41,12 +45,18 @@ public:
 
 private:
     TunAdapter(asio::posix::stream_descriptor device, int if_index)
-        : device_(std::move(device)), if_index_(if_index)
+        : device_(std::move(device)), if_index_(if_index), read_area_(kOffloadHeaderSize + kLargestRead)
     {
     }
 
+    // The largest packet the system hands the device: a segmentation offload of up to 64 KiB.
+    static constexpr std::size_t kLargestRead = 65535;
+
     asio::posix::stream_descriptor device_;
     int if_index_;
+    // The last read from the device and the packets of it not yet taken.
+    std::vector<std::uint8_t> read_area_;
+    TunSegments segments_;
 };
 
 // The factory the connection run uses on Linux; `note` receives what the layer has to say at debug.
