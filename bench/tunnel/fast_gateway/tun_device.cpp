@@ -49,7 +49,9 @@ TunDevice::TunDevice(const std::string& name, const std::string& address_with_pr
         ::close(fd_);
         throw std::runtime_error("creating " + name + ": " + std::strerror(errno));
     }
-    run_ip({"link", "set", name, "mtu", std::to_string(mtu)});
+    // A long queue, so that a moment without the processor drops no packets on the gateway's side
+    // and the measured losses are the client's.
+    run_ip({"link", "set", name, "mtu", std::to_string(mtu), "txqueuelen", "10000"});
     run_ip({"addr", "add", address_with_prefix, "dev", name});
     run_ip({"link", "set", name, "up"});
 }
