@@ -12,6 +12,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,28 @@ public:
 
     // Hands one packet to the system. Never waits: a full queue is a refused write.
     virtual IoResult<void> write_packet(asio::const_buffer packet) = 0;
+
+    // How a write of several packets went: the number of packets the system took, from the front,
+    // and, when that is not all of them, why the next one was refused.
+    struct WriteOutcome {
+        std::size_t accepted = 0;
+        IoResult<void> result;
+    };
+
+    // Hands `packets` to the system in order, as write_packet would one by one; a layer may take
+    // several together in one system call. Stops at the first refusal.
+    virtual WriteOutcome write_packets(std::span<const asio::const_buffer> packets)
+    {
+        WriteOutcome outcome;
+        for (const auto& packet : packets) {
+            outcome.result = write_packet(packet);
+            if (!outcome.result) {
+                break;
+            }
+            ++outcome.accepted;
+        }
+        return outcome;
+    }
 };
 
 // Creates an adapter whose reads complete on `executor`; the error text names the layer's reason.

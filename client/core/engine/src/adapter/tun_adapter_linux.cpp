@@ -2,6 +2,7 @@
 
 #include "adapter/link_setup_linux.hpp"
 #include "adapter/resolved_dns_linux.hpp"
+#include "adapter/tun_coalesce_linux.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>
@@ -171,6 +172,38 @@ IoResult<void> TunAdapter::write_packet(asio::const_buffer packet)
         const std::array<iovec, 2> parts{iovec{const_cast<std::uint8_t*>(kPlainPacket.data()), kPlainPacket.size()},
                                          iovec{const_cast<void*>(packet.data()), packet.size()}};
         if (::writev(device_.native_handle(), parts.data(), static_cast<int>(parts.size())) >= 0) {
+            return {};
+        }
+        if (errno != EINTR) {
+            return std::unexpected(boost::system::error_code(errno, boost::system::system_category()));
+        }
+    }
+}
+
+Adapter::WriteOutcome TunAdapter::write_packets(std::span<const asio::const_buffer> packets)
+{
+    WriteOutcome outcome;
+    while (outcome.accepted < packets.size()) {
+        const auto rest = packets.subspan(outcome.accepted);
+        const auto run = coalescible_run(rest);
+        if (run == 1) {
+            outcome.result = write_packet(rest.front());
+        } else {
+            build_coalesced(rest.first(run), write_area_);
+            outcome.result = write_whole(write_area_);
+        }
+        if (!outcome.result) {
+            break;
+        }
+        outcome.accepted += run;
+    }
+    return outcome;
+}
+
+IoResult<void> TunAdapter::write_whole(std::span<const std::uint8_t> bytes)
+{
+    for (;;) {
+        if (::write(device_.native_handle(), bytes.data(), bytes.size()) >= 0) {
             return {};
         }
         if (errno != EINTR) {

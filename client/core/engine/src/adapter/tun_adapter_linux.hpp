@@ -40,6 +40,9 @@ public:
 
     // Gives asio::error::would_block when the device's queue is full (the packet is not taken).
     IoResult<void> write_packet(asio::const_buffer packet) override;
+    // Consecutive segments of one TCP stream go to the device as one packet that the system takes in
+    // whole; a refusal of such a packet refuses all of its segments.
+    WriteOutcome write_packets(std::span<const asio::const_buffer> packets) override;
 
     [[nodiscard]] int if_index() const { return if_index_; }
 
@@ -49,6 +52,9 @@ private:
     {
     }
 
+    // Writes an offload header and its packet, which the device takes whole or not at all.
+    IoResult<void> write_whole(std::span<const std::uint8_t> bytes);
+
     // The largest packet the system hands the device: a segmentation offload of up to 64 KiB.
     static constexpr std::size_t kLargestRead = 65535;
 
@@ -57,6 +63,8 @@ private:
     // The last read from the device and the packets of it not yet taken.
     std::vector<std::uint8_t> read_area_;
     TunSegments segments_;
+    // Where segments written together are joined.
+    std::vector<std::uint8_t> write_area_;
 };
 
 // The factory the connection run uses on Linux; `note` receives what the layer has to say at debug.

@@ -253,23 +253,43 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_stream_read()
         co_return kShutdown;
     }
     gateway_buffer_.commit(*result);
+    // The payloads go to the adapter straight from the gateway buffer, which stays as it is until the
+    // stream source is handed back; consecutive ones go together.
+    incoming_packets_.clear();
     while (const auto frame = take_frame(gateway_buffer_)) {
         if (frame->type != frame_type::CSTP_DATA) {
+            if (auto end = write_incoming_packets()) {
+                co_return end;
+            }
             if (auto end = co_await on_control_frame(*frame)) {
                 co_return end;
             }
             continue;
         }
-        // The payload goes to the adapter straight from the gateway buffer.
         if (!frame->payload.empty()) {
-            if (!adapter_->write_packet(asio::buffer(frame->payload.data(), frame->payload.size()))) {
-                co_return "write to tun failed";
-            }
-            bytes_out_->fetch_add(frame->payload.size(), std::memory_order_relaxed);
+            incoming_packets_.emplace_back(frame->payload.data(), frame->payload.size());
         }
+    }
+    if (auto end = write_incoming_packets()) {
+        co_return end;
     }
     hand_back(stream_source_);
     co_return std::nullopt;
+}
+
+PacketPump::EndReason PacketPump::write_incoming_packets()
+{
+    const auto outcome = adapter_->write_packets(incoming_packets_);
+    std::uint64_t accepted_bytes = 0;
+    for (std::size_t i = 0; i < outcome.accepted; ++i) {
+        accepted_bytes += incoming_packets_[i].size();
+    }
+    bytes_out_->fetch_add(accepted_bytes, std::memory_order_relaxed);
+    incoming_packets_.clear();
+    if (!outcome.result) {
+        return "write to tun failed";
+    }
+    return std::nullopt;
 }
 
 asio::awaitable<PacketPump::EndReason> PacketPump::on_control_frame(const GatewayFrame& frame)

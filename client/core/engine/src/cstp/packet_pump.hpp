@@ -70,6 +70,8 @@ private:
     // Cuts the packets that `fresh` completes and frames them into the batch.
     void frame_packets(std::span<const std::uint8_t> fresh);
     asio::awaitable<EndReason> on_stream_read();
+    // Writes the packets of the data frames taken so far into the adapter and counts those it took.
+    EndReason write_incoming_packets();
     asio::awaitable<EndReason> on_control_frame(const GatewayFrame& frame);
     // Writes `frames` in one piece and flushes them, each under its own deadline.
     asio::awaitable<EndReason> send_frames(std::span<const std::uint8_t> frames);
@@ -103,6 +105,8 @@ private:
     // packets' lengths, counted once the write and its flush have succeeded.
     std::vector<std::uint8_t> batch_;
     std::uint64_t batch_packet_bytes_ = 0;
+    // The payloads of the data frames taken from the gateway buffer and not yet written.
+    std::vector<asio::const_buffer> incoming_packets_;
 
     WriteDeadline deadline_;
     bool late_expiry_ = false;
