@@ -34,9 +34,17 @@ asio::awaitable<engine::IoResult<std::size_t>> SyntheticAdapter::read_packet(asi
         co_await idle_.async_wait(asio::as_tuple(asio::use_awaitable));
         co_return std::unexpected(asio::error::operation_aborted);
     }
+    co_return try_read_packet(into);
+}
+
+engine::IoResult<std::size_t> SyntheticAdapter::try_read_packet(asio::mutable_buffer into)
+{
+    if (!is_source_) {
+        return std::unexpected(asio::error::would_block);
+    }
     const auto size = std::min(into.size(), packet_.size());
     std::memcpy(into.data(), packet_.data(), size);
-    co_return size;
+    return size;
 }
 
 engine::IoResult<engine::PacketWrite> SyntheticAdapter::write_packet(asio::const_buffer)

@@ -11,7 +11,6 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 
@@ -151,12 +150,12 @@ asio::awaitable<void> Session::serve()
 
 asio::awaitable<bool> Session::next_request_begins()
 {
+    // A wait rather than a read: a read would first try the socket at once, which right after an
+    // answer finds nothing and costs a system call per request; the head's read follows the wait.
     arm(Clock::now() + worker_.settings().keep_alive);
-    const auto [error, received] =
-        co_await socket_.async_read_some(buffer_.prepare(boost::beast::read_size(buffer_, 65536)), as_result);
-    buffer_.commit(received);
+    const auto [error] = co_await socket_.async_wait(asio::ip::tcp::socket::wait_read, as_result);
     disarm();
-    co_return !error && received > 0;
+    co_return !error;
 }
 
 asio::awaitable<Session::Answer> Session::handle(RequestParser& parser)

@@ -26,7 +26,8 @@ using RelayResult = std::expected<void, std::string>;
 // CSTP data frame and every data frame from the gateway into the adapter, answers the gateway's
 // dead-peer requests and keep-alives, and adds the packet bytes to `bytes_in` (adapter to gateway)
 // and `bytes_out` (gateway to adapter). Each frame sent is written within `write_timeout` and then
-// flushed within a fresh `write_timeout`.
+// flushed within a fresh `write_timeout`; the data frames of the packets that were already waiting in
+// the adapter together go out in one such write, and count once it and its flush have succeeded.
 //
 // It owns the adapter and the stream and releases both before it returns. It runs on the calling
 // coroutine's executor, which must be single-threaded. Its end-of-stream notes and dead-peer answers

@@ -245,6 +245,10 @@ public:
         throw std::runtime_error("adapter fault");
         co_return 0;
     }
+    IoResult<std::size_t> try_read_packet(asio::mutable_buffer) override
+    {
+        return std::unexpected(asio::error::would_block);
+    }
     IoResult<PacketWrite> write_packet(asio::const_buffer) override { return PacketWrite::delivered; }
 };
 

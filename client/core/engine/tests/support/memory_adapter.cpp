@@ -15,6 +15,8 @@ asio::awaitable<IoResult<std::size_t>> MemoryAdapter::read_packet(asio::mutable_
     return input_.read(into);
 }
 
+IoResult<std::size_t> MemoryAdapter::try_read_packet(asio::mutable_buffer into) { return input_.try_read(into); }
+
 IoResult<PacketWrite> MemoryAdapter::write_packet(asio::const_buffer packet)
 {
     if (write_error_) {
