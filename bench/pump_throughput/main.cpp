@@ -15,6 +15,7 @@
 #include "cstp/relay_tunnel.hpp"
 #include "io/tls_gateway_stream.hpp"
 #include "loopback_tls.hpp"
+#include "recording_sink.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -165,7 +166,7 @@ public:
             client_io_,
             engine::relay_tunnel(std::make_unique<SyntheticAdapter>(client_io_.get_executor(), kPacketSize, true, unused),
                                  std::make_unique<TlsGatewayStream>(std::move(client)), kWriteTimeout, token, bytes_in,
-                                 engine::make_byte_counter()),
+                                 engine::make_byte_counter(), sink_),
             asio::use_future);
         const auto cpu = run_client();
         const auto elapsed = Clock::now() - start;
@@ -199,7 +200,7 @@ public:
             engine::relay_tunnel(std::make_unique<SyntheticAdapter>(client_io_.get_executor(), kPacketSize, false, packets),
                                  std::make_unique<TlsGatewayStream>(std::move(client)), kWriteTimeout,
                                  engine::CancellationToken::make(), engine::make_byte_counter(),
-                                 engine::make_byte_counter()),
+                                 engine::make_byte_counter(), sink_),
             asio::use_future);
         const auto cpu = run_client();
         const auto elapsed = Clock::now() - start;
@@ -227,6 +228,8 @@ private:
     }
 
     Clock::duration duration_;
+    // The pump's console lines are no part of the figures.
+    engine::test::RecordingSink sink_;
     engine::test::LoopbackTls tls_;
     asio::io_context client_io_;
     asio::io_context gateway_io_;

@@ -89,6 +89,8 @@ class TunnelTest(unittest.TestCase):
             self.assertIn("reconnecting 1", log)
             self.assertIn("Connect Tunnel Status = 401", log)
             self.assertIn("reconnecting 2", log)
+            # The dropped tunnel's read error is a line of its own on standard error, beside the records.
+            self.assertIn("\nerror reading tls: Connection reset by peer\n", log)
             f.api("POST", "/disconnect")
 
     def test_dead_peer_request_is_answered_and_disconnect_frame_ends_cleanly(self):
@@ -100,7 +102,8 @@ class TunnelTest(unittest.TestCase):
             self.assertEqual(status["engine_state"], "NotRunning")
             dpd = f.record()["connections"][-1]["tunnel"]["dpd"]
             self.assertEqual([(d["request"], d["answer"]) for d in dpd], [("0a0b0c0d", "0a0b0c0d")])
-            self.assertIn("sending DPD-RESP, payload_size=4", f.stdout())
+            # The engine's console lines reach tandrel's standard output as they are, and nothing else does.
+            self.assertEqual(f.stdout(), "sending DPD-RESP, payload_size=4\n")
             self.assertIn("Tunnel shutdown", f.log())
             self.assertEqual(f.host_routes(), "")
 

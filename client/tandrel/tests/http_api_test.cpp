@@ -1,8 +1,9 @@
 // The loopback API through real HTTP: the answers of the handlers, the connect request forms and
 // the connect log line.
-#include "log_capture.hpp"
 #include "support/loopback_client.hpp"
 #include "support/test_service.hpp"
+
+#include <log_capture.hpp>
 
 #include <gtest/gtest.h>
 

@@ -62,7 +62,7 @@ std::expected<void, std::string> attach_device(asio::posix::stream_descriptor& d
 }
 
 std::expected<void, std::string> configure_link(int if_index, const AdapterSettings& settings,
-                                                const AdapterNote& note)
+                                                EngineSink& sink)
 {
     if (auto done = set_link_mtu(if_index, settings.mtu); !done) {
         return done;
@@ -82,8 +82,8 @@ std::expected<void, std::string> configure_link(int if_index, const AdapterSetti
     if (!handoff) {
         return std::unexpected(handoff.error());
     }
-    if (*handoff == DnsHandoff::resolver_absent && note) {
-        note("systemd-resolved is not running; DNS servers of " + settings.name + " left unset");
+    if (*handoff == DnsHandoff::resolver_absent) {
+        sink.debug("systemd-resolved is not running; DNS servers of {} left unset", settings.name);
     }
     return {};
 }
@@ -92,7 +92,7 @@ std::expected<void, std::string> configure_link(int if_index, const AdapterSetti
 
 std::expected<std::unique_ptr<TunAdapter>, std::string> TunAdapter::create(asio::any_io_executor executor,
                                                                           const AdapterSettings& settings,
-                                                                          const AdapterNote& note)
+                                                                          EngineSink& sink)
 {
     // Every failure below drops `device`, which closes the descriptor and so removes the device.
     asio::posix::stream_descriptor device(executor);
@@ -103,7 +103,7 @@ std::expected<std::unique_ptr<TunAdapter>, std::string> TunAdapter::create(asio:
     if (if_index == 0) {
         return std::unexpected(system_failure("finding interface " + settings.name, errno));
     }
-    if (auto configured = configure_link(if_index, settings, note); !configured) {
+    if (auto configured = configure_link(if_index, settings, sink); !configured) {
         return std::unexpected(configured.error());
     }
     return std::unique_ptr<TunAdapter>(new TunAdapter(std::move(device), if_index));
@@ -151,11 +151,11 @@ IoResult<void> TunAdapter::write_packet(asio::const_buffer packet)
     }
 }
 
-AdapterFactory make_tun_adapter_factory(AdapterNote note)
+AdapterFactory make_tun_adapter_factory(std::shared_ptr<EngineSink> sink)
 {
-    return [note = std::move(note)](asio::any_io_executor executor, const AdapterSettings& settings)
+    return [sink = std::move(sink)](asio::any_io_executor executor, const AdapterSettings& settings)
                -> std::expected<std::unique_ptr<Adapter>, std::string> {
-        auto adapter = TunAdapter::create(std::move(executor), settings, note);
+        auto adapter = TunAdapter::create(std::move(executor), settings, *sink);
         if (!adapter) {
             return std::unexpected(adapter.error());
         }

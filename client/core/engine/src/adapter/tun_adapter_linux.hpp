@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapter/adapter.hpp"
+#include "sink/engine_sink.hpp"
 
 #include <boost/asio/posix/stream_descriptor.hpp>
 
@@ -8,16 +9,12 @@
 
 namespace halvane::engine {
 
-// Something the layer did not do that the program may want in its log at debug level: DNS servers
-// left unset because no systemd-resolved runs. Called on the creating thread, at most once per
-// creation.
-using AdapterNote = std::function<void(std::string_view)>;
-
 // The virtual adapter on Linux: a TUN device from /dev/net/tun (IP packets without any header of
 // the device's own) in the calling thread's network namespace. Creation gives it the settings'
 // address (destination as its peer when it differs), netmask, MTU and, when enabled, the up state
-// through rtnetlink, and hands the DNS servers to systemd-resolved. The device disappears when the
-// adapter is destroyed.
+// through rtnetlink, and hands the DNS servers to systemd-resolved; DNS servers left unset because no
+// systemd-resolved runs are a debug record on `sink`. The device disappears when the adapter is
+// destroyed.
 //
 // Reads and writes happen on the executor given at creation; the adapter must be used and
 // destroyed there only.
@@ -25,7 +22,7 @@ class TunAdapter final : public Adapter {
 public:
     static std::expected<std::unique_ptr<TunAdapter>, std::string> create(asio::any_io_executor executor,
                                                                          const AdapterSettings& settings,
-                                                                         const AdapterNote& note);
+                                                                         EngineSink& sink);
 
     // Reads one packet into `into`; a packet longer than `into` is cut to its size. Gives 0 once
     // the device has been removed from under the adapter. Cancellation as the interface says: the
@@ -48,7 +45,7 @@ private:
     int if_index_;
 };
 
-// The factory the connection run uses on Linux; `note` receives what the layer has to say at debug.
-AdapterFactory make_tun_adapter_factory(AdapterNote note);
+// The factory the connection run uses on Linux, reporting on `sink`.
+AdapterFactory make_tun_adapter_factory(std::shared_ptr<EngineSink> sink);
 
 }  // namespace halvane::engine

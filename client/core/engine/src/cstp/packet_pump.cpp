@@ -11,7 +11,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -26,21 +25,14 @@ constexpr std::size_t kPreferredStreamRead = 16384;
 
 constexpr std::string_view kShutdown = "shutdown";
 
-// The pump's notes bypass the logger and go straight to the console.
-void write_line(std::FILE* to, std::string_view text)
-{
-    std::string line(text);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), to);
-    std::fflush(to);
-}
-
 }  // namespace
 
 PacketPump::PacketPump(asio::any_io_executor executor, std::unique_ptr<Adapter> adapter,
                        std::unique_ptr<GatewayStream> stream, WriteDeadline::Clock::duration write_timeout,
-                       SharedCancellationToken cancel_token, ByteCounter bytes_in, ByteCounter bytes_out)
+                       SharedCancellationToken cancel_token, ByteCounter bytes_in, ByteCounter bytes_out,
+                       EngineSink& sink)
     : executor_(executor),
+      sink_(sink),
       bytes_out_(std::move(bytes_out)),
       bytes_in_(std::move(bytes_in)),
       stream_(std::move(stream)),
@@ -153,11 +145,11 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_adapter_read()
 {
     const auto result = *adapter_source_.result;
     if (!result) {
-        write_line(stderr, "error reading tun: " + result.error().message());
+        sink_.print_line(ConsoleStream::err, "error reading tun: " + result.error().message());
         co_return "Error reading tun";
     }
     if (*result == 0) {
-        write_line(stdout, "reading tun returned 0");
+        sink_.print_line(ConsoleStream::out, "reading tun returned 0");
         co_return kShutdown;
     }
     if (auto end = co_await send_packets(std::span(read_area_).first(*result))) {
@@ -213,11 +205,11 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_stream_read()
 {
     const auto result = *stream_source_.result;
     if (!result && result.error() != asio::error::eof) {
-        write_line(stderr, "error reading tls: " + result.error().message());
+        sink_.print_line(ConsoleStream::err, "error reading tls: " + result.error().message());
         co_return "Error reading tls";
     }
     if (!result || *result == 0) {
-        write_line(stdout, "reading tls returned 0");
+        sink_.print_line(ConsoleStream::out, "reading tls returned 0");
         co_return kShutdown;
     }
     gateway_buffer_.commit(*result);
@@ -244,7 +236,7 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_control_frame(const Gatewa
 {
     switch (frame.type) {
     case frame_type::DPD_REQ:
-        write_line(stdout, "sending DPD-RESP, payload_size=" + std::to_string(frame.payload.size()));
+        sink_.print_line(ConsoleStream::out, "sending DPD-RESP, payload_size=" + std::to_string(frame.payload.size()));
         co_return co_await send_frame(
             encode_frame(frame_type::DPD_RESP, frame.payload, frame_area()));
     case frame_type::CSTP_KEEPALIVE:

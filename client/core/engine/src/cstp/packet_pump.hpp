@@ -31,7 +31,7 @@ class PacketPump {
 public:
     PacketPump(asio::any_io_executor executor, std::unique_ptr<Adapter> adapter, std::unique_ptr<GatewayStream> stream,
                WriteDeadline::Clock::duration write_timeout, SharedCancellationToken cancel_token, ByteCounter bytes_in,
-               ByteCounter bytes_out);
+               ByteCounter bytes_out, EngineSink& sink);
     PacketPump(const PacketPump&) = delete;
     PacketPump& operator=(const PacketPump&) = delete;
 
@@ -81,6 +81,7 @@ private:
     asio::awaitable<void> stop_tasks();
 
     asio::any_io_executor executor_;
+    EngineSink& sink_;
 
     // Declared in the reverse of the order in which the pump releases them when it ends.
     ByteCounter bytes_out_;

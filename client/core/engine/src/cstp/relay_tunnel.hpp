@@ -4,6 +4,7 @@
 #include "control/byte_counter.hpp"
 #include "control/cancellation_token.hpp"
 #include "io/gateway_stream.hpp"
+#include "sink/engine_sink.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -29,10 +30,10 @@ using RelayResult = std::expected<void, std::string>;
 //
 // It owns the adapter and the stream and releases both before it returns. It runs on the calling
 // coroutine's executor, which must be single-threaded. Its end-of-stream notes and dead-peer answers
-// go to standard output and its read errors to standard error, one line each.
+// are standard-output lines on `sink` and its read errors standard-error lines, one line each.
 asio::awaitable<RelayResult> relay_tunnel(std::unique_ptr<Adapter> adapter, std::unique_ptr<GatewayStream> stream,
                                           std::chrono::steady_clock::duration write_timeout,
                                           SharedCancellationToken cancel_token, ByteCounter bytes_in,
-                                          ByteCounter bytes_out);
+                                          ByteCounter bytes_out, EngineSink& sink);
 
 }  // namespace halvane::engine

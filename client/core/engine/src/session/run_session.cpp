@@ -7,8 +7,6 @@
 #include "session/gateway_login.hpp"
 #include "session/tunnel_settings.hpp"
 
-#include <logger.hpp>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -64,7 +62,7 @@ public:
         if (attempt > settings.max_reconnect_attempts) {
             return std::nullopt;
         }
-        logging::info(kEngineLogTarget, "reconnecting {}", attempt);
+        settings.sink->info("reconnecting {}", attempt);
         return static_cast<int>(2 * attempt + 2) * settings.reconnect_unit;
     }
 
@@ -92,11 +90,11 @@ public:
             co_return fail(EngineState::ConnectingTLSFailed, "Connect TLS failed");
         }
         record_.set_state(EngineState::Auth);
-        logging::info(kEngineLogTarget, "TLS connected");
+        settings_.sink->info("TLS connected");
         HttpConnection http(*connection->stream, settings_.http);
 
         const auto login = co_await gateway_login(http, jar_, config_.gateway, config_.username.value_or(""),
-                                                  config_.password.value_or(""));
+                                                  config_.password.value_or(""), *settings_.sink);
         if (!login) {
             co_return fail(EngineState::AuthFailed, "Auth failed");
         }
@@ -119,7 +117,7 @@ public:
         if (tunnel) {
             record_.set_state(EngineState::NotRunning);
             give_up_ = true;
-            logging::info(kEngineLogTarget, "Tunnel shutdown");
+            settings_.sink->info("Tunnel shutdown");
             co_return AttemptEnd::clean;
         }
         co_return fail(EngineState::CreateTunFailed, "run tunnel failed");
@@ -132,7 +130,7 @@ private:
         if (!record_.established()) {
             give_up_ = true;
         }
-        logging::warn(kEngineLogTarget, "{}", warning);
+        settings_.sink->warn("{}", warning);
         return AttemptEnd::failed;
     }
 
@@ -156,20 +154,20 @@ private:
         const auto executor = co_await asio::this_coro::executor;
         auto adapter = settings_.create_adapter(executor, *adapter_settings);
         if (!adapter) {
-            logging::error(kEngineLogTarget, "Failed to create tun {}", adapter.error());
+            settings_.sink->error("Failed to create tun {}", adapter.error());
             remove_host_route(gateway_address);
             co_return std::unexpected("Failed to create tun");
         }
-        logging::info(kEngineLogTarget, "[engine] tun device created: {}", adapter_settings->name);
+        settings_.sink->info("[engine] tun device created: {}", adapter_settings->name);
         record_.set_established();
         record_.reset_reconnect_attempts();
         record_.set_state(EngineState::Running);
-        logging::info(kEngineLogTarget, "tunnel running");
+        settings_.sink->info("tunnel running");
 
         // Frames the gateway sent right behind its answer were read with it; they are the pump's.
         auto stream = std::make_unique<PrefixedGatewayStream>(std::move(connection.stream), std::move(bytes_after_answer));
         auto relayed = co_await relay_tunnel(std::move(*adapter), std::move(stream), settings_.http.write_timeout,
-                                             cancel_token, bytes_in, bytes_out);
+                                             cancel_token, bytes_in, bytes_out, *settings_.sink);
         remove_host_route(gateway_address);
         co_return relayed;
     }
@@ -199,7 +197,7 @@ asio::awaitable<void> run_session(EngineConfig config, SharedEngineRecord record
     CookieJar jar;
     bool give_up = false;
     auto tls = make_tls_client_context();
-    logging::info(kEngineLogTarget, "[engine] TCP connecting to {}", config.gateway);
+    settings.sink->info("[engine] TCP connecting to {}", config.gateway);
 
     for (;;) {
         {

@@ -1,6 +1,7 @@
 #include "adapter/tun_adapter_linux.hpp"
 
 #include "network_namespace.hpp"
+#include "recording_sink.hpp"
 #include "udp_packets.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -29,6 +30,7 @@ namespace halvane::engine {
 namespace {
 
 using namespace std::chrono_literals;
+using test::RecordingSink;
 using test::run_command;
 using test::endpoint;
 using test::send_udp;
@@ -135,8 +137,8 @@ TEST_F(LinuxTunAdapter, ComesUpWithItsSettings)
 {
     inside([] {
         asio::io_context io;
-        std::vector<std::string> notes;
-        const auto factory = make_tun_adapter_factory([&notes](std::string_view note) { notes.emplace_back(note); });
+        const auto sink = std::make_shared<RecordingSink>();
+        const auto factory = make_tun_adapter_factory(sink);
 
         const auto adapter = factory(io.get_executor(), settings());
 
@@ -146,7 +148,7 @@ TEST_F(LinuxTunAdapter, ComesUpWithItsSettings)
         const auto link = run_command("ip -o link show Halvane").output;
         EXPECT_NE(link.find("mtu 1472"), std::string::npos) << link;
         EXPECT_NE(link.find(",UP"), std::string::npos) << link;
-        EXPECT_TRUE(notes.empty());
+        EXPECT_TRUE(sink->records().empty());
     });
 }
 
@@ -154,7 +156,8 @@ TEST_F(LinuxTunAdapter, CarriesPacketsBothWays)
 {
     inside([] {
         asio::io_context io;
-        auto adapter = TunAdapter::create(io.get_executor(), settings(), {});
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(adapter) << adapter.error();
 
         // The read waits before the packet comes, so it is the device that wakes it.
@@ -196,7 +199,8 @@ TEST_F(LinuxTunAdapter, LongPacketIsCutToTheArea)
 {
     inside([] {
         asio::io_context io;
-        auto adapter = TunAdapter::create(io.get_executor(), settings(), {});
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(adapter) << adapter.error();
         ASSERT_NO_FATAL_FAILURE(send_udp(remote_address, 9, std::string(100, 'x')));
         std::array<unsigned char, 24> area{};
@@ -213,14 +217,15 @@ TEST_F(LinuxTunAdapter, ReleaseRemovesTheDeviceAndTheNameCanBeUsedAgain)
 {
     inside([] {
         asio::io_context io;
-        auto first = TunAdapter::create(io.get_executor(), settings(), {});
+        RecordingSink sink;
+        auto first = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(first) << first.error();
         ASSERT_TRUE(link_exists());
 
         first->reset();
         EXPECT_FALSE(link_exists());
 
-        auto second = TunAdapter::create(io.get_executor(), settings(), {});
+        auto second = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(second) << second.error();
         EXPECT_TRUE(link_exists());
         const auto address = run_command("ip -o -4 addr show dev Halvane").output;
@@ -232,7 +237,8 @@ TEST_F(LinuxTunAdapter, CancelledReadLosesNoPacket)
 {
     inside([] {
         asio::io_context io;
-        auto adapter = TunAdapter::create(io.get_executor(), settings(), {});
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(adapter) << adapter.error();
         asio::cancellation_signal cancel;
 
@@ -265,7 +271,8 @@ TEST_F(LinuxTunAdapter, RemovedDeviceEndsTheReads)
 {
     inside([] {
         asio::io_context io;
-        auto adapter = TunAdapter::create(io.get_executor(), settings(), {});
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(adapter) << adapter.error();
         std::optional<IoResult<std::size_t>> read;
         asio::co_spawn(io, read_one(**adapter), [&](std::exception_ptr, IoResult<std::size_t> r) { read = r; });
@@ -284,15 +291,16 @@ TEST_F(LinuxTunAdapter, DnsServersWithoutResolverAreOneNote)
 {
     inside([] {
         asio::io_context io;
-        std::vector<std::string> notes;
+        RecordingSink sink;
         auto with_dns = settings();
         with_dns.dns_servers = {asio::ip::make_address("192.0.2.53"), asio::ip::make_address("198.51.100.53")};
 
-        const auto adapter = TunAdapter::create(io.get_executor(), with_dns,
-                                                [&notes](std::string_view note) { notes.emplace_back(note); });
+        const auto adapter = TunAdapter::create(io.get_executor(), with_dns, sink);
 
         ASSERT_TRUE(adapter) << adapter.error();
-        EXPECT_EQ(notes, std::vector<std::string>{"systemd-resolved is not running; DNS servers of Halvane left unset"});
+        const std::vector<RecordingSink::Record> expected{
+            {logging::Level::Debug, "systemd-resolved is not running; DNS servers of Halvane left unset"}};
+        EXPECT_EQ(sink.records(), expected);
         EXPECT_TRUE(link_exists());
     });
 }
@@ -328,7 +336,8 @@ TEST_P(FailedCreation, NamesTheReasonAndLeavesNoDevice)
         const auto before = run_command("ip -o link show").output;
         asio::io_context io;
 
-        const auto adapter = TunAdapter::create(io.get_executor(), c.settings, {});
+        RecordingSink sink;
+        const auto adapter = TunAdapter::create(io.get_executor(), c.settings, sink);
 
         ASSERT_FALSE(adapter);
         EXPECT_EQ(adapter.error(), c.reason);

@@ -1,8 +1,8 @@
-#include "console_capture.hpp"
 #include "forwarding.hpp"
 #include "loopback_tls.hpp"
 #include "memory_adapter.hpp"
 #include "packets.hpp"
+#include "recording_sink.hpp"
 
 #include "cstp/relay_tunnel.hpp"
 #include "io/tls_gateway_stream.hpp"
@@ -40,7 +40,7 @@ protected:
         asio::co_spawn(io,
                        relay_tunnel(std::make_unique<ForwardingAdapter>(adapter, released),
                                     std::make_unique<TlsGatewayStream>(std::move(*client)), write_timeout, token,
-                                    bytes_in, bytes_out),
+                                    bytes_in, bytes_out, sink),
                        [this](std::exception_ptr failure, RelayResult outcome) {
                            if (failure) {
                                std::rethrow_exception(failure);
@@ -51,7 +51,7 @@ protected:
 
     void run()
     {
-        console.during([this] { io.run_for(20s); });
+        io.run_for(20s);
         ASSERT_TRUE(result.has_value()) << "the pump did not end";
     }
 
@@ -65,7 +65,7 @@ protected:
     ByteCounter bytes_in = make_byte_counter();
     ByteCounter bytes_out = make_byte_counter();
     std::optional<RelayResult> result;
-    ConsoleCapture console;
+    RecordingSink sink;
 };
 
 // Reads the client's frames until `wanted` whole ones have arrived; gives the data payloads and counts
@@ -189,7 +189,7 @@ TEST_F(RelayTunnelOverTls, GatewayClosingTheConnectionIsACleanEnd)
 
     EXPECT_TRUE(result->has_value());
     EXPECT_EQ(adapter.packets(), std::vector<std::string>{packet});
-    EXPECT_EQ(console.out(), "reading tls returned 0\n");
+    EXPECT_EQ(sink.out(), "reading tls returned 0\n");
 }
 
 TEST_F(RelayTunnelOverTls, CancellingFromAnotherThreadStopsTheReadsInFlight)
@@ -203,7 +203,7 @@ TEST_F(RelayTunnelOverTls, CancellingFromAnotherThreadStopsTheReadsInFlight)
     disconnect.join();
 
     EXPECT_TRUE(result->has_value());
-    EXPECT_EQ(console.out(), "");
+    EXPECT_EQ(sink.out(), "");
     EXPECT_EQ(token.use_count(), 1);
 }
 

@@ -2,6 +2,7 @@
 #include "route/host_route.hpp"
 
 #include "network_namespace.hpp"
+#include "recording_sink.hpp"
 
 #include <arpa/inet.h>
 #include <linux/rtnetlink.h>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sstream>
 
 namespace halvane::engine {
 namespace {
@@ -104,7 +104,7 @@ TEST_F(LinuxForwardTable, HostRouteGoesThroughTheLowerMetricAndLeavesAgain)
         ASSERT_NO_FATAL_FAILURE(add_two_uplinks());
         const auto before = routes();
         NetlinkForwardTable table;
-        std::ostringstream diagnostics;
+        test::RecordingSink diagnostics;
 
         const auto added = add_host_route(table, "203.0.113.7", diagnostics);
         ASSERT_TRUE(added) << added.error();
@@ -116,7 +116,7 @@ TEST_F(LinuxForwardTable, HostRouteGoesThroughTheLowerMetricAndLeavesAgain)
         const auto removed = remove_host_route(table, "203.0.113.7", diagnostics);
         ASSERT_TRUE(removed) << removed.error();
         EXPECT_EQ(routes(), before);
-        EXPECT_EQ(diagnostics.str(), "");
+        EXPECT_EQ(diagnostics.out(), "");
     });
 }
 
@@ -133,7 +133,7 @@ TEST_F(LinuxForwardTable, RemoveDeletesEachHostRouteExactlyAndNothingElse)
         ASSERT_NO_FATAL_FAILURE(run("ip route add 203.0.113.9/32 via 198.51.100.1 dev hv1 metric 40"));
         ASSERT_NO_FATAL_FAILURE(run("ip route add 203.0.113.9/32 via 198.51.100.1 dev hv1 metric 20"));
         NetlinkForwardTable table;
-        std::ostringstream diagnostics;
+        test::RecordingSink diagnostics;
 
         const auto removed = remove_host_route(table, "203.0.113.9", diagnostics);
 

@@ -1,9 +1,8 @@
 #include "fake_gateway_process.hpp"
 #include "memory_adapter.hpp"
+#include "recording_sink.hpp"
 
 #include "session/run_session.hpp"
-
-#include <logger.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -46,41 +45,6 @@ private:
     std::vector<std::string> events_;
 };
 
-// Every record of the engine goes to a file that the test reads back.
-class CapturedLog {
-public:
-    CapturedLog()
-    {
-        char pattern[] = "/tmp/halvane-run-log-XXXXXX";
-        fd_ = ::mkstemp(pattern);
-        path_ = pattern;
-        logging::install(logging::parse_filter("trace").filter, false, fd_);
-    }
-    ~CapturedLog()
-    {
-        ::close(fd_);
-        ::unlink(path_.c_str());
-    }
-    std::string text() const
-    {
-        std::ifstream file(path_);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-    std::size_t count(const std::string& line) const
-    {
-        const auto all = text();
-        std::size_t n = 0;
-        for (auto at = all.find("] " + line + "\n"); at != std::string::npos; at = all.find("] " + line + "\n", at + 1)) {
-            ++n;
-        }
-        return n;
-    }
-
-private:
-    int fd_ = -1;
-    std::string path_;
-};
-
 class RunSessionTest : public ::testing::Test {
 protected:
     SessionSettings settings(AdapterFactory adapters = {})
@@ -90,6 +54,7 @@ protected:
         s.connect_timeout = 1s;
         s.handshake_timeout = 300ms;
         s.reconnect_unit = 5ms;
+        s.sink = log;
         s.host_routes.add = [this](std::string_view address) -> std::expected<void, std::string> {
             calls.add("add " + std::string(address));
             return {};
@@ -109,7 +74,7 @@ protected:
 
     void start(const std::string& gateway, SessionSettings s)
     {
-        engine_ = engine_new(make_connection_run(std::move(s)));
+        engine_ = engine_new(make_connection_run(std::move(s)), log);
         ASSERT_EQ(engine_connect(*engine_, {gateway, "alice", "secret"}).value(), R"({"ok":true,"status":"connecting"})");
     }
 
@@ -123,7 +88,7 @@ protected:
             std::this_thread::sleep_for(20ms);
             last = status();
         }
-        EXPECT_TRUE(done(last)) << "last status " << last.dump() << "\n" << log.text();
+        EXPECT_TRUE(done(last)) << "last status " << last.dump() << "\n" << log->messages();
         return last;
     }
 
@@ -144,7 +109,8 @@ protected:
         }
     }
 
-    CapturedLog log;
+    // Every record and console line of the engine.
+    std::shared_ptr<test::RecordingSink> log = std::make_shared<test::RecordingSink>();
     PlatformCalls calls;
     std::optional<Engine> engine_;
 };
@@ -167,7 +133,7 @@ TEST_F(RunSessionTest, WalksToRunningAndReleasesRouteAndAdapterOnDisconnect)
     const auto record = gateway.record();
     EXPECT_EQ(record["violations"], nlohmann::json::array());
     EXPECT_EQ(record["counters"]["logins"], 1);
-    const auto text = log.text();
+    const auto text = log->messages();
     std::size_t at = 0;
     for (const auto* line : {"[engine] TCP connecting to 127.0.0.1:", "TLS connected", "OC Auth",
                              "[engine] tun device created: Halvane", "tunnel running", "Tunnel shutdown"}) {
@@ -200,11 +166,11 @@ TEST_F(RunSessionTest, GivesUpAfterTenReconnectsToAGatewayThatNeverComesBack)
     wait_for_state("Running");
     const auto ended = wait_for_run_end();
     EXPECT_EQ(ended["engine_state"], "ConnectingTLSFailed");
-    EXPECT_EQ(log.count("run tunnel failed"), 1u);
-    EXPECT_EQ(log.count("reconnecting 1"), 1u);
-    EXPECT_EQ(log.count("reconnecting 10"), 1u);
-    EXPECT_EQ(log.count("reconnecting 11"), 0u);
-    EXPECT_EQ(log.count("Connect TLS failed"), 10u);
+    EXPECT_EQ(log->count("run tunnel failed"), 1u);
+    EXPECT_EQ(log->count("reconnecting 1"), 1u);
+    EXPECT_EQ(log->count("reconnecting 10"), 1u);
+    EXPECT_EQ(log->count("reconnecting 11"), 0u);
+    EXPECT_EQ(log->count("Connect TLS failed"), 10u);
 }
 
 TEST_F(RunSessionTest, ATunnelThatComesUpAgainGetsTenReconnectsAgain)
@@ -212,8 +178,8 @@ TEST_F(RunSessionTest, ATunnelThatComesUpAgainGetsTenReconnectsAgain)
     FakeGatewayProcess gateway({"--at", "0.2 drop"});
     start(gateway.gateway_text(), settings());
     wait_for([&](const auto& s) { return s["engine_state"] == "Running" && gateway.record()["counters"]["tunnels"] >= 4; });
-    EXPECT_GE(log.count("reconnecting 1"), 3u);
-    EXPECT_EQ(log.count("reconnecting 2"), 0u);
+    EXPECT_GE(log->count("reconnecting 1"), 3u);
+    EXPECT_EQ(log->count("reconnecting 2"), 0u);
 }
 
 TEST_F(RunSessionTest, ReconnectSkipsTheLoginWhileTheSessionCookieIsHeld)
@@ -228,7 +194,7 @@ TEST_F(RunSessionTest, ReconnectSkipsTheLoginWhileTheSessionCookieIsHeld)
     EXPECT_EQ(record["counters"]["logins"], 2);
     EXPECT_EQ(record["counters"]["login_starts"], 2);
     EXPECT_EQ(record["violations"], nlohmann::json::array());
-    EXPECT_EQ(log.count("Connect Tunnel Status = 401"), 1u);
+    EXPECT_EQ(log->count("Connect Tunnel Status = 401"), 1u);
 }
 
 struct FirstFailure {
@@ -236,6 +202,8 @@ struct FirstFailure {
     std::vector<std::string> gateway_options;
     const char* state;
     std::vector<std::string> events;
+    // A refused password's answer is the one console line of a failed login.
+    bool prints_password_answer = false;
 };
 
 class FirstAttemptFailure : public RunSessionTest, public ::testing::WithParamInterface<FirstFailure> {};
@@ -249,13 +217,15 @@ TEST_P(FirstAttemptFailure, EndsTheRunInItsState)
     EXPECT_EQ(ended["engine_state"], c.state);
     EXPECT_TRUE(ended["uptime_secs"].is_null());
     EXPECT_EQ(calls.events(), c.events);
-    EXPECT_EQ(log.count("reconnecting 1"), 0u);
+    EXPECT_EQ(log->count("reconnecting 1"), 0u);
+    EXPECT_EQ(log->out().starts_with("password result:\r\n"), c.prints_password_answer) << log->out();
+    EXPECT_EQ(log->err(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FirstAttemptFailure,
     ::testing::Values(
-        FirstFailure{"refused_password", {"--username", "alice", "--password", "other"}, "AuthFailed", {"remove 127.0.0.1"}},
+        FirstFailure{"refused_password", {"--username", "alice", "--password", "other"}, "AuthFailed", {"remove 127.0.0.1"}, true},
         FirstFailure{"login_marker_missing", {"--login-answer", "username=no-request-marker"}, "AuthFailed", {"remove 127.0.0.1"}},
         FirstFailure{"tunnel_refused", {"--tunnel-status", "403"}, "ConnectTunnelFailed", {"remove 127.0.0.1"}},
         FirstFailure{"address_not_ip", {"--address", "not-an-ip"}, "CreateTunFailed", {"remove 127.0.0.1"}},
@@ -271,8 +241,8 @@ TEST_F(RunSessionTest, AFailedAdapterCreationRemovesTheRouteItAdded)
           }));
     EXPECT_EQ(wait_for_run_end()["engine_state"], "CreateTunFailed");
     EXPECT_EQ(calls.events(), (std::vector<std::string>{"remove 127.0.0.1", "add 127.0.0.1", "remove 127.0.0.1"}));
-    EXPECT_EQ(log.count("Failed to create tun device busy"), 1u);
-    EXPECT_EQ(log.count("run tunnel failed"), 1u);
+    EXPECT_EQ(log->count("Failed to create tun device busy"), 1u);
+    EXPECT_EQ(log->count("run tunnel failed"), 1u);
 }
 
 TEST_F(RunSessionTest, AGatewayTextThatCannotBeReachedFailsTheConnect)
@@ -281,7 +251,7 @@ TEST_F(RunSessionTest, AGatewayTextThatCannotBeReachedFailsTheConnect)
         start(gateway, settings());
         EXPECT_EQ(wait_for_run_end()["engine_state"], "ConnectingTLSFailed") << gateway;
     }
-    EXPECT_EQ(log.count("Connect TLS failed"), 2u);
+    EXPECT_EQ(log->count("Connect TLS failed"), 2u);
 }
 
 TEST_F(RunSessionTest, AHandshakeThatNeverCompletesIsBounded)
