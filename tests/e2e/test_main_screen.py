@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The main screen end to end (needs root): the real app.so, driven offscreen by
-ui_main_screen_harness in the client namespace, connects through the real tandrel to the fake
-gateway in the gateway namespace; a ping crosses the tunnel, the status poll follows the engine,
-the power button disconnects again, and the fake web API receives the connect reports.
+ui_main_screen_harness in the client namespace, starts without credentials, signs in on the
+sign-in screen against the fake web API and connects through the real tandrel to the fake gateway
+in the gateway namespace with that account; a ping crosses the tunnel, the status poll follows the
+engine, the power button disconnects again, and the fake web API receives the connect reports.
 
     test_main_screen.py --tandrel PATH --harness PATH --keyring-runner PATH --web-base-url URL
 
@@ -25,7 +26,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tunnel_fixture import GATEWAY_TUN_ADDRESS, TunnelFixture  # noqa: E402
 
 OPTIONS = None
-USERNAME, PASSWORD = "alice", "s3cret pass"
+# The one account of the fake web API (tests/peers/fake_web_api.py); the gateway takes it too.
+USERNAME, PASSWORD = "user@example.com", "correct horse"
 
 # Runs its arguments with the web host name resolving to the namespace's loopback, in a mount
 # namespace of its own.

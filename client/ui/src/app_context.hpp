@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "constants/app_constants.hpp"
+#include "platform/desktop.hpp"
 #include "platform/launch_at_startup.hpp"
 #include "settings/saved_settings.hpp"
 #include "platform/version_info.hpp"
@@ -13,7 +14,7 @@
 namespace halvane::ui {
 
 // What every screen shares for the life of the user interface: the saved settings, the network
-// client, the version block, the web base URL and the start-at-logon entry. The entry point builds
+// client, the version block, the web base URL, the start-at-logon entry and the desktop. The entry point builds
 // one and installs it; tests build their own (with a short request time-out) and install that.
 struct AppContext {
     VersionInfo version;
@@ -23,6 +24,7 @@ struct AppContext {
     std::chrono::milliseconds requestTimeout = kRequestTimeout;
     QString osReleasePath = QStringLiteral("/etc/os-release");
     std::optional<LaunchAtStartup> launchAtStartup;
+    std::unique_ptr<Desktop> desktop;
 
     // The installed context; only valid while an Installation lives.
     static AppContext& current();

@@ -13,10 +13,13 @@
 #include "app.hpp"
 #include "constants/build_settings.hpp"
 #include "halvane_ui_engine.h"
+#include "pages/login_page_state.hpp"
 #include "pages/nuv_page_state.hpp"
 #include "app_context.hpp"
 #include "settings/keychain_credential_store.hpp"
 #include "platform/window_setup.hpp"
+#include "platform/plugin_desktop.hpp"
+#include "widgets/figures/figure_types.hpp"
 
 namespace {
 
@@ -34,6 +37,7 @@ public:
         context_.webBaseUrl = QString::fromLatin1(kWebBaseUrl);
         context_.version = std::move(version);
         context_.launchAtStartup.emplace(std::move(launchAtStartup));
+        context_.desktop = std::make_unique<PluginDesktop>(engine);
         installation_.emplace(context_);
     }
 
@@ -48,6 +52,8 @@ private:
 void registerStateTypes() {
     static const bool registered = [] {
         qmlRegisterType<NuvPageState>("Halvane.Ui.State", 1, 0, "NuvPageState");
+        qmlRegisterType<LoginPageState>("Halvane.Ui.State", 1, 0, "LoginPageState");
+        registerFigureTypes();
         return true;
     }();
     Q_UNUSED(registered);

@@ -18,7 +18,7 @@ Rectangle {
     anchors.margins: messenger.floating ? 12 : 0
     height: content.implicitHeight + 24
     radius: messenger.floating ? 6 : 0
-    color: "#323232"
+    color: messenger.error ? "#991B1B" : "#323232"
 
     RowLayout {
         id: content

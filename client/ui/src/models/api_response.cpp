@@ -29,8 +29,11 @@ ApiResponse ApiResponse::fromJson(const Json& object) {
     response.ok = ok != object.end() && ok->is_boolean() && ok->get<bool>();
     response.status = textMember(object, "status");
     response.error = textMember(object, "error");
+    // A null "data" is no data: it must not stand for the answer's other members either.
     if (auto data = object.find("data"); data != object.end()) {
-        response.data = *data;
+        if (!data->is_null()) {
+            response.data = *data;
+        }
     } else if (auto raw = object.find("raw"); raw != object.end()) {
         response.data = *raw;
     } else {

@@ -9,10 +9,9 @@ QUrl pageUrl(const QString& fileName) {
 }
 
 std::unique_ptr<AppRouter> AppRouter::createRouter() {
-    // "/nuv" is built exactly like "/". The sign-in screen comes with its own page; until then its
-    // path shows a plain page that names it.
+    // "/nuv" is built exactly like "/".
     const QUrl mainScreen = pageUrl(QStringLiteral("NuvPage.qml"));
-    const QUrl signInScreen = pageUrl(QStringLiteral("RoutePlaceholderPage.qml"));
+    const QUrl signInScreen = pageUrl(QStringLiteral("LoginPage.qml"));
     std::vector<Route> routes{
         {QString::fromLatin1(routes::kHome), mainScreen},
         {QString::fromLatin1(routes::kLogin), signInScreen},

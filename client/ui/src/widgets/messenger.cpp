@@ -24,6 +24,12 @@ MessageBar MessageBar::withAction(QString text, QString actionLabel, std::functi
     return bar;
 }
 
+MessageBar MessageBar::errorBar(QString text) {
+    MessageBar bar = floatingBar(std::move(text));
+    bar.error = true;
+    return bar;
+}
+
 Messenger::Messenger(std::chrono::milliseconds standardDuration, QObject* parent)
     : QObject(parent), standardDuration_(standardDuration) {
     expiry_.setSingleShot(true);

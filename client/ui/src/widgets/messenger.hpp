@@ -18,10 +18,13 @@ struct MessageBar {
     QString actionLabel;           // empty: no action
     std::function<void()> action;  // run when the user presses the action
     bool floating = false;         // drawn inset above the bottom edge rather than across it
+    bool error = false;            // drawn on dark red: something the user asked for failed
 
     static MessageBar plain(QString text, std::optional<std::chrono::milliseconds> duration = std::nullopt);
     static MessageBar floatingBar(QString text, std::optional<std::chrono::milliseconds> duration = std::nullopt);
     static MessageBar withAction(QString text, QString actionLabel, std::function<void()> action);
+    // A floating bar on dark red, for the standard time.
+    static MessageBar errorBar(QString text);
 };
 
 // The app-wide messenger: shows message bars one at a time, in the order they were asked for. A
@@ -35,6 +38,7 @@ class Messenger : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY currentChanged)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY currentChanged)
     Q_PROPERTY(bool floating READ floating NOTIFY currentChanged)
+    Q_PROPERTY(bool error READ error NOTIFY currentChanged)
 
 public:
     static constexpr std::chrono::milliseconds kStandardDuration{4000};
@@ -55,6 +59,7 @@ public:
     QString text() const { return current_ ? current_->text : QString(); }
     QString actionLabel() const { return current_ ? current_->actionLabel : QString(); }
     bool floating() const { return current_ && current_->floating; }
+    bool error() const { return current_ && current_->error; }
     const std::optional<MessageBar>& current() const { return current_; }
     // Texts of the bars still waiting, in order.
     QStringList queuedTexts() const;

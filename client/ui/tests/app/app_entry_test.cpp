@@ -76,7 +76,7 @@ TEST_F(AppEntryTest, StartsTheFrameAtTheMainScreenAndRoutes) {
     EXPECT_EQ(app.findItem(QStringLiteral("messageBar")), nullptr);
 
     app.go(QStringLiteral("/login"));
-    EXPECT_EQ(app.shownText(QStringLiteral("routeLabel")), QStringLiteral("/login"));
+    EXPECT_EQ(app.shownText(QStringLiteral("loginTitle")), QStringLiteral("Sign in to your account"));
     EXPECT_EQ(app.findItem(QStringLiteral("statusText")), nullptr);
     app.go(QStringLiteral("/nuv"));
     EXPECT_EQ(app.shownText(QStringLiteral("statusText")), QStringLiteral("Not Connected"));
@@ -110,8 +110,9 @@ TEST_F(AppEntryTest, AfterTheFirstFrameAnExpiredTokenLeadsToSignInUnderABarThatS
     EXPECT_EQ(app.findItem(QStringLiteral("messageBar")), nullptr);
 
     ASSERT_TRUE(app.show(QSize(480, 760)));
-    ASSERT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("routeLabel")) != nullptr; }));
-    EXPECT_EQ(app.shownText(QStringLiteral("routeLabel")), QStringLiteral("/login"));
+    ASSERT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("loginTitle")) != nullptr; }));
+    EXPECT_EQ(app.appState()->property("router").value<QObject*>()->property("location").toString(),
+              QStringLiteral("/login"));
     EXPECT_EQ(app.shownText(QStringLiteral("messageBarText")), QStringLiteral("Session expired, please sign in again"));
     EXPECT_EQ(*QCoro::waitFor(secrets.read(QStringLiteral("token"))), std::nullopt);
     EXPECT_FALSE(preferencesText().contains(QStringLiteral("token_expires_at")));
@@ -121,7 +122,7 @@ TEST_F(AppEntryTest, ThePowerButtonWithoutSavedCredentialsOpensSignIn) {
     ASSERT_EQ(start(), 0);
     ASSERT_TRUE(app.show(QSize(480, 760)));
     ASSERT_TRUE(app.click(QStringLiteral("powerButton")));
-    EXPECT_TRUE(waitUntil([&] { return app.shownText(QStringLiteral("routeLabel")) == QLatin1String("/login"); }));
+    EXPECT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("signInButton")) != nullptr; }));
 }
 
 TEST_F(AppEntryTest, StartsWithoutPluginsAfterOneDebugLine) {

@@ -1,11 +1,14 @@
 // Drives the real app.so as the desktop host runs it, offscreen, through one whole connection:
 // tests/e2e/test_main_screen.py runs it inside the client namespace of a tunnel test, beside the
 // real tandrel, with the fake gateway in the gateway namespace. It starts the fake web API on this
-// namespace's loopback under the web base URL's host name (which the caller maps to 127.0.0.1),
-// saves the credentials and the gateway as the last connected node, and presses the power button.
+// namespace's loopback under the web base URL's host name (which the caller maps to 127.0.0.1) and
+// saves the gateway as the last connected node, but no credentials: the power button leads to the
+// sign-in screen, where the user signs in with the fake's account by typing into the real fields;
+// back on the main screen the power button connects with those credentials.
 //
 // Settings come from the environment: HALVANE_E2E_GATEWAY ("address:port"), HALVANE_E2E_USERNAME,
-// HALVANE_E2E_PASSWORD, HALVANE_E2E_PING (an address behind the tunnel). Before it waits for the
+// HALVANE_E2E_PASSWORD (the account of the fake web API, which the gateway accepts too),
+// HALVANE_E2E_PING (an address behind the tunnel). Before it waits for the
 // engine to end a connection by itself it writes "WAITING FOR GATEWAY DISCONNECT" and reads one
 // line from standard input, which the caller writes once the gateway has ended the tunnel.
 
@@ -40,14 +43,15 @@ const QString kCompany = QStringLiteral("HalvaneE2E");
 
 QString setting(const char* name) { return qEnvironmentVariable(name); }
 
-// What a user who signed in and connected to this gateway before has saved.
-void saveSignedInUser(const NuvNode& lastNode) {
-    SavedSettings settings(
-        PreferenceStore(PreferenceStore::defaultFilePath(kCompany, QStringLiteral("halvane"))),
-        std::make_unique<KeychainCredentialStore>(kCompany + QStringLiteral("/halvane")));
+SavedSettings savedSettings() {
+    return SavedSettings(PreferenceStore(PreferenceStore::defaultFilePath(kCompany, QStringLiteral("halvane"))),
+                         std::make_unique<KeychainCredentialStore>(kCompany + QStringLiteral("/halvane")));
+}
+
+// What a user who connected to this gateway before and has signed out since has saved.
+void saveSignedOutUser(const NuvNode& lastNode) {
+    SavedSettings settings = savedSettings();
     using namespace settings_keys;
-    ASSERT_TRUE(QCoro::waitFor(settings.setString(QString::fromLatin1(kUsername), setting("HALVANE_E2E_USERNAME"))));
-    ASSERT_TRUE(QCoro::waitFor(settings.setString(QString::fromLatin1(kPassword), setting("HALVANE_E2E_PASSWORD"))));
     ASSERT_TRUE(QCoro::waitFor(settings.setBool(QString::fromLatin1(kConnectOnLaunch), true)));
     ASSERT_TRUE(QCoro::waitFor(
         settings.setString(QString::fromLatin1(kLastConnectedNodeJson), jsonToQString(lastNode.toJson()))));
@@ -72,7 +76,7 @@ TEST(MainScreenEndToEnd, ThePowerButtonCarriesATunnelAndTheScreenFollowsTheEngin
     gateway.id = QStringLiteral("e2e-1");
     gateway.title = QStringLiteral("Test gateway");
     gateway.detail = setting("HALVANE_E2E_GATEWAY");
-    saveSignedInUser(gateway);
+    saveSignedOutUser(gateway);
 
     LoadedApp app(QStringLiteral(HALVANE_APP_SO));
     ASSERT_EQ(app.load(), QString());
@@ -85,6 +89,26 @@ TEST(MainScreenEndToEnd, ThePowerButtonCarriesATunnelAndTheScreenFollowsTheEngin
     auto shown = [&](const char* objectName, const QString& text, std::chrono::milliseconds limit) {
         return waitUntil([&] { return app.shownText(QString::fromLatin1(objectName)) == text; }, limit);
     };
+    auto location = [&] { return app.appState()->property("router").value<QObject*>()->property("location").toString(); };
+
+    // Without credentials the power button leads to the sign-in screen.
+    ASSERT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("powerButton")) != nullptr; }, 5s));
+    ASSERT_TRUE(app.click(QStringLiteral("powerButton")));
+    ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/login"); }, 5s)) << location().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("signInButton")) != nullptr; }, 5s));
+    ASSERT_TRUE(app.type(QStringLiteral("usernameField"), QStringLiteral(" ") + setting("HALVANE_E2E_USERNAME")));
+    ASSERT_TRUE(app.type(QStringLiteral("passwordField"), setting("HALVANE_E2E_PASSWORD")));
+    ASSERT_TRUE(app.click(QStringLiteral("signInButton")));
+    ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/"); }, 10s))
+        << location().toStdString() << " " << app.shownText(QStringLiteral("messageBarText")).toStdString();
+    {
+        SavedSettings settings = savedSettings();
+        using namespace settings_keys;
+        auto username = QCoro::waitFor(settings.getString(QString::fromLatin1(kUsername)));
+        ASSERT_TRUE(username && *username);
+        EXPECT_EQ(**username, setting("HALVANE_E2E_USERNAME"));
+    }
+
     ASSERT_TRUE(shown("selectedNodeTitle", gateway.title, 5s)) << "connect-on-launch did not preselect the node";
     ASSERT_EQ(app.shownText(QStringLiteral("statusText")), QStringLiteral("Not Connected"));
 

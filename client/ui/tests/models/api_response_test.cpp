@@ -46,9 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"ok":false,"status":"already_connected","data":{"ok":false,"status":"already_connected"},"error":null})",
                   false, QStringLiteral("already_connected"), R"({"ok":false,"status":"already_connected"})",
                   std::nullopt},
+        // A null "data" is no data.
         ParseCase{"CredentialNotProvided", 200,
                   R"({"ok":false,"status":null,"data":null,"error":"credential not provided"})", false, std::nullopt,
-                  "null", QStringLiteral("credential not provided")},
+                  std::nullopt, QStringLiteral("credential not provided")},
+        ParseCase{"NullDataIsNotTheRest", 200, R"({"ok":true,"data":null,"raw":"abc","x":1})", true, std::nullopt,
+                  std::nullopt, std::nullopt},
         ParseCase{"OkAsText", 200, R"({"ok":"true"})", false, std::nullopt, "{}", std::nullopt},
         ParseCase{"OkAsNumber", 200, R"({"ok":1,"status":7})", false, QStringLiteral("7"), "{}", std::nullopt},
         ParseCase{"NoDataNoRaw", 200, R"({"ok":false,"error":"x"})", false, std::nullopt, "{}", QStringLiteral("x")},

@@ -11,7 +11,7 @@ TEST(AppRouter, ThreePathsAndTheErrorPage) {
     auto router = AppRouter::createRouter();
     EXPECT_EQ(router->location(), QStringLiteral("/"));
     EXPECT_EQ(router->resolve(QStringLiteral("/")).page, pageUrl(QStringLiteral("NuvPage.qml")));
-    EXPECT_EQ(router->resolve(QStringLiteral("/login")).page, pageUrl(QStringLiteral("RoutePlaceholderPage.qml")));
+    EXPECT_EQ(router->resolve(QStringLiteral("/login")).page, pageUrl(QStringLiteral("LoginPage.qml")));
     // "/nuv" is the main screen again, built the same way as "/".
     EXPECT_EQ(router->resolve(QStringLiteral("/nuv")).page, router->resolve(QStringLiteral("/")).page);
     EXPECT_EQ(router->resolve(QStringLiteral("/nuv")).properties.value(QStringLiteral("location")),

@@ -3,17 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusVariant>
+#include <QDir>
 #include <QFile>
-#include <QJsonDocument>
+#include <QFileInfo>
 #include <QJsonObject>
 
+#include "secret_service.hpp"
 #include "test_context.hpp"
 #include "settings/saved_credentials.hpp"
 #include "settings/keychain_credential_store.hpp"
@@ -21,46 +16,8 @@
 namespace halvane::ui {
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.secrets");
-
-// Every secret value held by the Secret Service's default collection, read without qtkeychain.
-QStringList secretsInTheStore() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusInterface service(kService, QStringLiteral("/org/freedesktop/secrets"),
-                           QStringLiteral("org.freedesktop.Secret.Service"), bus);
-    QDBusMessage opened = service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
-                                       QVariant::fromValue(QDBusVariant(QString())));
-    if (opened.type() != QDBusMessage::ReplyMessage) {
-        ADD_FAILURE() << opened.errorMessage().toStdString();
-        return {};
-    }
-    const QDBusObjectPath session = opened.arguments().at(1).value<QDBusObjectPath>();
-    QDBusInterface collection(kService, QStringLiteral("/org/freedesktop/secrets/aliases/default"),
-                              QStringLiteral("org.freedesktop.Secret.Collection"), bus);
-    QStringList secrets;
-    for (const QDBusObjectPath& item : collection.property("Items").value<QList<QDBusObjectPath>>()) {
-        QDBusInterface itemInterface(kService, item.path(), QStringLiteral("org.freedesktop.Secret.Item"), bus);
-        QDBusMessage reply = itemInterface.call(QStringLiteral("GetSecret"), QVariant::fromValue(session));
-        const QDBusArgument secret = reply.arguments().value(0).value<QDBusArgument>();
-        QDBusObjectPath secretSession;
-        QByteArray parameters;
-        QByteArray value;
-        QString contentType;
-        secret.beginStructure();
-        secret >> secretSession >> parameters >> value >> contentType;
-        secret.endStructure();
-        secrets.append(QString::fromUtf8(value));
-    }
-    return secrets;
-}
-
-QJsonObject preferenceFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
+using testing::preferenceFile;
+using testing::secretsInTheStore;
 
 void writePreferenceFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).absolutePath());

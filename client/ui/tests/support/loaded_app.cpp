@@ -79,6 +79,23 @@ bool LoadedApp::click(const QString& objectName) {
     return true;
 }
 
+bool LoadedApp::type(const QString& objectName, const QString& text) {
+    if (!click(objectName)) {
+        return false;
+    }
+    // One key per character (Latin-1 only), as the keyboard sends them.
+    for (const QChar character : text) {
+        QTest::keyClick(&window, character.toLatin1());
+    }
+    settle();
+    return true;
+}
+
+void LoadedApp::press(Qt::Key key) {
+    QTest::keyClick(&window, key);
+    settle();
+}
+
 QObject* LoadedApp::appState() const {
     const QList<QQuickItem*> roots = window.contentItem()->childItems();
     return roots.isEmpty() ? nullptr

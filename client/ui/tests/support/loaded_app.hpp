@@ -29,6 +29,10 @@ public:
     QString shownText(const QString& objectName) const;
     // Presses and releases the mouse in the middle of the item; false when it is not shown.
     bool click(const QString& objectName);
+    // Clicks the item (a text field) and types `text` into it key by key; false when it is not shown.
+    bool type(const QString& objectName, const QString& text);
+    // Presses one key on whatever has the keyboard focus.
+    void press(Qt::Key key);
 
     // The frame's state, the context property "appState".
     QObject* appState() const;

@@ -16,6 +16,9 @@ TestContext::TestContext(QString webBaseUrl, std::unique_ptr<CredentialStore> cr
     context_.webBaseUrl = std::move(webBaseUrl);
     context_.requestTimeout = requestTimeout;
     context_.osReleasePath = folder_.path() + QStringLiteral("/os-release");
+    auto desktop = std::make_unique<RecordingDesktop>();
+    desktop_ = desktop.get();
+    context_.desktop = std::move(desktop);
     installation_.emplace(context_);
 }
 

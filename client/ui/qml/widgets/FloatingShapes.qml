@@ -1,0 +1,29 @@
+// Four soft blue circles that drift across the background, each once round its orbit every 25
+// seconds. Each circle is painted once; only its place changes. Presses go through them.
+import QtQuick
+import Halvane.Ui.Figures
+
+Item {
+    id: shapes
+
+    FloatingShapesState {
+        id: shapesState
+        width: shapes.width
+        height: shapes.height
+    }
+
+    Repeater {
+        model: shapesState.shapeCount
+        RadialGlow {
+            required property int index
+            readonly property rect box: shapesState.boxes.length > index ? shapesState.boxes[index] : Qt.rect(0, 0, 0, 0)
+            visible: shapesState.boxes.length > index
+            x: box.x
+            y: box.y
+            width: box.width
+            height: box.height
+            centreColor: shapesState.centreColor
+            rimColor: shapesState.rimColor
+        }
+    }
+}
