@@ -7,7 +7,7 @@
 
 #include "event_loop.hpp"
 #include "loaded_app.hpp"
-#include "state_types.hpp"
+#include "pages/state_types.hpp"
 
 namespace halvane::ui::testing {
 
