@@ -17,6 +17,8 @@ Control endpoints for the tests (never recorded):
                                 "code_as_text"
   POST /__fake/answer           {"path", "status", "content_type", "body"}: answer that path with
                                 exactly this from now on
+  POST /__fake/gateway_list     {"form": "paged" or "plain"}: the gateway list inside a page object
+                                at "data"."data" (the default), or as the array at "data"
 """
 import argparse
 import json
@@ -60,6 +62,7 @@ class State:
         self.failure = None  # (shape, path or None)
         self.answers = {}
         self.tokens = set()
+        self.gateway_list_form = "paged"
 
 
 STATE = State()
@@ -143,6 +146,8 @@ class Handler(BaseHTTPRequestHandler):
                 STATE.failure = (shape, request.get("path")) if shape else None
             elif path == "/__fake/answer" and method == "POST":
                 STATE.answers[request["path"]] = request
+            elif path == "/__fake/gateway_list" and method == "POST" and request.get("form") in ("paged", "plain"):
+                STATE.gateway_list_form = request["form"]
             else:
                 self.send(404, {"error": "unknown control"})
                 return
@@ -226,7 +231,12 @@ class Handler(BaseHTTPRequestHandler):
                 return self.not_signed_in()
             self.answer({"url": "/user/sso/login", "token": "sso-" + uuid.uuid4().hex}, shape)
         elif route == ("GET", "/api/tessmoor/Gateway/getGatewayList"):
-            self.answer({"data": GATEWAYS, "total": len(GATEWAYS), "per_page": 50, "current_page": 1}, shape)
+            with STATE.lock:
+                form = STATE.gateway_list_form
+            if form == "plain":
+                self.answer(GATEWAYS, shape)
+            else:
+                self.answer({"data": GATEWAYS, "total": len(GATEWAYS), "per_page": 50, "current_page": 1}, shape)
         elif route == ("GET", "/api/portal/Pages/read"):
             page = PAGES.get(query.get("id", [""])[0])
             if page is None:

@@ -30,6 +30,10 @@ Item {
         messenger: appState.messenger
     }
 
+    DialogHost {
+        dialogs: appState.dialogs
+    }
+
     Connections {
         target: appState.router
         function onStackReplaced(page, properties) { pages.replace(null, page, properties, StackView.Immediate) }

@@ -10,6 +10,7 @@
 
 #include "l10n/app_localizations.hpp"
 #include "router/app_router.hpp"
+#include "widgets/app_dialog.hpp"
 #include "widgets/messenger.hpp"
 
 class QQmlEngine;
@@ -26,6 +27,7 @@ class TessmoorAppState : public QObject {
     Q_PROPERTY(QVariantMap strings READ strings NOTIFY localeChanged)
     Q_PROPERTY(QObject* router READ routerObject CONSTANT)
     Q_PROPERTY(QObject* messenger READ messengerObject CONSTANT)
+    Q_PROPERTY(QObject* dialogs READ dialogsObject CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QColor seedColor READ seedColor CONSTANT)
     Q_PROPERTY(int themeAnimationDuration READ themeAnimationDuration CONSTANT)
@@ -53,6 +55,8 @@ public:
     AppRouter* router() const { return router_.get(); }
     // The app-wide messenger: its bars outlive the screens that show them.
     Messenger& messenger() { return messenger_; }
+    // The dialogs that screens await, one at a time above every page.
+    AppDialogs& dialogs() { return dialogs_; }
 
     QString title() const;
     QColor seedColor() const;
@@ -69,12 +73,14 @@ private:
     void applyLocale(const QLocale& locale);
     QObject* routerObject() const { return router_.get(); }
     QObject* messengerObject() { return &messenger_; }
+    QObject* dialogsObject() { return &dialogs_; }
 
     SavedSettings& settings_;
     QLocale locale_;
     AppLocalizations localizations_;
     std::unique_ptr<AppRouter> router_;
     Messenger messenger_;
+    AppDialogs dialogs_;
 };
 
 }  // namespace halvane::ui

@@ -13,13 +13,11 @@
 #include "app.hpp"
 #include "constants/build_settings.hpp"
 #include "halvane_ui_engine.h"
-#include "pages/login_page_state.hpp"
-#include "pages/nuv_page_state.hpp"
+#include "pages/state_types.hpp"
 #include "app_context.hpp"
 #include "settings/keychain_credential_store.hpp"
 #include "platform/window_setup.hpp"
 #include "platform/plugin_desktop.hpp"
-#include "widgets/figures/figure_types.hpp"
 
 namespace {
 
@@ -47,17 +45,6 @@ private:
     AppContext context_;
     std::optional<AppContext::Installation> installation_;
 };
-
-// The screens' state objects, which the screens' QML creates. Types are registered once per process.
-void registerStateTypes() {
-    static const bool registered = [] {
-        qmlRegisterType<NuvPageState>("Halvane.Ui.State", 1, 0, "NuvPageState");
-        qmlRegisterType<LoginPageState>("Halvane.Ui.State", 1, 0, "LoginPageState");
-        registerFigureTypes();
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 int runFrame(QQmlEngine& engine, QQuickWindow& window, UiRuntime& runtime) {
     auto* state = new TessmoorAppState(engine, *runtime.context().settings, &runtime);

@@ -4,6 +4,7 @@
 
 #include "app.hpp"
 #include "constants/routes.hpp"
+#include "pages/nuv_settings_page_state.hpp"
 #include "widgets/messenger.hpp"
 
 namespace halvane::ui {
@@ -111,6 +112,12 @@ QString NuvPageState::powerButtonText() const {
         return strings().connectingButton();
     }
     return shownStatus_ == NuvStatus::connected ? strings().disconnect() : strings().connect();
+}
+
+void NuvPageState::_openSettingsWindow() {
+    if (frame_) {
+        openSettingsPage(*frame_->router());
+    }
 }
 
 void NuvPageState::goToLogin() {

@@ -74,6 +74,9 @@ public:
     Q_INVOKABLE void dispose();
     bool isShown() const { return shown_; }
 
+    // The settings button: the settings screen on top of this one.
+    Q_INVOKABLE void _openSettingsWindow();
+
     // The power button.
     Q_INVOKABLE void _handleNuvAction();
     QCoro::Task<void> _performConnect();
@@ -87,6 +90,12 @@ public:
     QCoro::Task<void> _fetchDefaultGatewayIfLoggedIn();
     // Selects the last connected node when "connect_on_launch" is set; connects nothing.
     QCoro::Task<void> _preselectLastConnectedNode();
+    // Opens the node selection screen with the default gateway as the recommended node and the
+    // account's connected gateways (or this screen's last chosen nodes) as the recent ones.
+    QCoro::Task<std::optional<NuvNode>> _showNodeSelectionPage();
+    // Takes the node chosen there as the selected one and puts it first among the recent nodes.
+    QCoro::Task<void> _showLocationDialog();
+    Q_INVOKABLE void chooseLocation() { _showLocationDialog(); }
 
     NuvStatus shownStatus() const { return shownStatus_; }
     bool busy() const { return busy_; }

@@ -94,6 +94,10 @@ void FakeWebApi::setFailure(const QString& shape, const QString& path) const {
     control("POST", QStringLiteral("/__fake/failure"), body);
 }
 
+void FakeWebApi::setGatewayListForm(const QString& form) const {
+    control("POST", QStringLiteral("/__fake/gateway_list"), {{QStringLiteral("form"), form}});
+}
+
 void FakeWebApi::setAnswer(const QString& path, int status, const QString& contentType, const QByteArray& body) const {
     control("POST", QStringLiteral("/__fake/answer"),
             {{QStringLiteral("path"), path},

@@ -35,6 +35,8 @@ public:
     void reset() const;
     // One of the failure shapes of the fake, for every endpoint or one path; an empty shape ends it.
     void setFailure(const QString& shape, const QString& path = {}) const;
+    // The gateway list as a page object at "data"."data" ("paged", the default) or at "data" ("plain").
+    void setGatewayListForm(const QString& form) const;
     // Answers `path` with exactly this from now on.
     void setAnswer(const QString& path, int status, const QString& contentType, const QByteArray& body) const;
 

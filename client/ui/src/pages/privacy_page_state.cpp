@@ -1,0 +1,119 @@
+#include "pages/privacy_page_state.hpp"
+
+#include "app.hpp"
+#include "models/json.hpp"
+#include "router/app_router.hpp"
+#include "api/api_service.hpp"
+#include "router/navigation.hpp"
+
+namespace halvane::ui {
+
+namespace {
+
+// Rules lines and paragraphs sit close together, as in the web site's own article layout.
+const QString kArticleStyle =
+    QStringLiteral("<style>hr { margin-top: 2px; margin-bottom: 2px; } p { margin-bottom: 2px; }</style>");
+
+bool stillShown(const QPointer<PrivacyPageState>& self) { return self && self->isShown(); }
+
+std::optional<QString> textMember(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        return std::nullopt;
+    }
+    return jsonTextForm(*it);
+}
+
+struct Article {
+    std::optional<QString> title;
+    QString content;
+};
+
+// The article in an answer: in its member "data", or at its top level when it has no such member.
+std::optional<Article> articleIn(const ApiResponse& response) {
+    if (!response.ok || !response.data || response.data->is_null()) {
+        return std::nullopt;
+    }
+    const Json* article = &*response.data;
+    if (article->is_object()) {
+        if (auto inner = article->find("data"); inner != article->end()) {
+            article = &*inner;
+        }
+    }
+    if (!article->is_object()) {
+        return std::nullopt;
+    }
+    std::optional<QString> content = textMember(*article, "post_content");
+    // A title without a body is no article: the page keeps its fallback title with the failure.
+    if (!content || content->isEmpty()) {
+        return std::nullopt;
+    }
+    return Article{textMember(*article, "post_title"), std::move(*content)};
+}
+
+}  // namespace
+
+PrivacyPageState::PrivacyPageState(QObject* parent) : QObject(parent) {}
+
+PrivacyPageState::PrivacyPageState(TessmoorAppState* frame, QString pageId, QObject* parent)
+    : QObject(parent), frame_(frame), context_(&AppContext::current()), pageId_(std::move(pageId)) {}
+
+PrivacyPageState::~PrivacyPageState() { dispose(); }
+
+void PrivacyPageState::componentComplete() {
+    frame_ = TessmoorAppState::of(this);
+    context_ = &AppContext::current();
+    setUp();
+}
+
+void PrivacyPageState::setUp() { _loadContent(); }
+
+void PrivacyPageState::dispose() { shown_ = false; }
+
+QCoro::Task<void> PrivacyPageState::_loadContent() {
+    QPointer<PrivacyPageState> self(this);
+    const ApiService api = ApiService::web(*context_);
+    const ApiResult result = co_await api.webFetchPageReadById(pageId_);
+    if (!stillShown(self)) {
+        co_return;
+    }
+    if (!result) {
+        showFailure(result.error().toString());
+        co_return;
+    }
+    std::optional<Article> article = articleIn(*result);
+    if (!article) {
+        showFailure(QString::fromLatin1(kNoContent));
+        co_return;
+    }
+    showArticle(std::move(article->title), std::move(article->content));
+}
+
+void PrivacyPageState::showArticle(std::optional<QString> title, QString content) {
+    postTitle_ = std::move(title);
+    postContent_ = std::move(content);
+    isLoading_ = false;
+    emit changed();
+}
+
+void PrivacyPageState::showFailure(QString text) {
+    errorText_ = std::move(text);
+    isLoading_ = false;
+    emit changed();
+}
+
+QString PrivacyPageState::title() const { return postTitle_.value_or(QStringLiteral("Privacy")); }
+
+QString PrivacyPageState::bodyHtml() const { return postContent_ ? kArticleStyle + *postContent_ : QString(); }
+
+void PrivacyPageState::goBack() {
+    if (frame_) {
+        maybePopOrGoHome(*frame_->router());
+    }
+}
+
+void showPrivacyPage(AppRouter& router, const QString& pageId) {
+    router.push(pageUrl(QStringLiteral("PrivacyPage.qml")), {{QStringLiteral("pageId"), pageId}});
+}
+
+}  // namespace halvane::ui
