@@ -149,8 +149,11 @@ testing::FakeWebApi* PageScreenshotTest::fake = nullptr;
 ScreenWindow* PageScreenshotTest::screenWindow = nullptr;
 
 TEST_P(PageScreenshotTest, NodeSelectionWithAFlagOfEachKind) {
+    // A path of each case's own: a loopback port may come round again, and the image cache must not
+    // answer for the server.
+    const QString imagePath = QStringLiteral("/flags/red_%1.png").arg(language());
     testing::CannedHttpServer images;
-    images.answerOk("/flags/red.png", "image/png", networkFlagPng());
+    images.answerOk(imagePath.toUtf8(), "image/png", networkFlagPng());
 
     // The default gateway (in the list: merged, with a network image), a node with a bundled image,
     // one with an emoji and one without a flag; "Oslo" is the one selected.
@@ -159,7 +162,7 @@ TEST_P(PageScreenshotTest, NodeSelectionWithAFlagOfEachKind) {
                        .gatewayLabel = title, .hub = subtitle, .domain = {}, .recommended = true};
     };
     const QList<NuvNode> recommended{
-        flagged("11", "Tokyo", "Japan", images.baseUrl() + "/flags/red.png"),
+        flagged("11", "Tokyo", "Japan", images.baseUrl() + imagePath),
         flagged("21", "Bundled flag", "Asset", "assets/flags/test_flag.png"),
         flagged("22", "Seoul", "Korea", "🇰🇷"),
         flagged("23", "Oslo", "Norway", ""),

@@ -1,0 +1,70 @@
+// The main screen's choice of location: what it hands the node selection screen, and what it makes
+// of the node the screen closes with.
+
+#include <gtest/gtest.h>
+
+#include "api/api_service.hpp"
+#include "nuv_page_fixture.hpp"
+
+namespace halvane::ui {
+namespace {
+
+using testing::FakeWebApi;
+using testing::NuvPageFixture;
+
+NuvNode chosenNode(const QString& id) {
+    return NuvNode{.id = id, .title = "Node " + id, .subtitle = {}, .detail = "n" + id + ":443", .flag = {},
+                   .gatewayLabel = {}, .hub = {}, .domain = {}, .recommended = false};
+}
+
+QStringList ids(const QList<NuvNode>& nodes) {
+    QStringList result;
+    for (const NuvNode& node : nodes) {
+        result.append(node.id);
+    }
+    return result;
+}
+
+TEST(NuvPageLocation, ChosenNodesLeadTheRecentOnesAndTheAccountsListIsHandedOver) {
+    FakeWebApi web;
+    ASSERT_TRUE(web.started());
+    NuvPageFixture fixture(web.baseUrl(), QStringLiteral("http://127.0.0.1:9"));
+    NuvPageState& state = fixture.open();
+    AppRouter& router = *fixture.frame.router();
+    router.go(QStringLiteral("/"));
+    QList<QVariantMap> handedOver;
+    QObject::connect(&router, &AppRouter::pagePushed,
+                     [&](const QUrl&, const QVariantMap& parameters) { handedOver.append(parameters); });
+
+    // Not signed in: the web API gives no connected gateways, so the screen's own recent nodes go.
+    auto choose = [&](const std::optional<NuvNode>& node) {
+        QCoro::Task<void> dialog = state._showLocationDialog();
+        EXPECT_TRUE(testing::waitUntil([&] { return router.depth() == 2; }));
+        router.maybePop(node ? QVariant::fromValue(*node) : QVariant());
+        QCoro::waitFor(std::move(dialog));
+    };
+    for (const char* id : {"1", "2", "3", "4", "2"}) {
+        choose(chosenNode(QString::fromLatin1(id)));
+    }
+    EXPECT_EQ(state.selectedNode(), chosenNode(QStringLiteral("2")));
+    EXPECT_EQ(ids(state.recentNodes()), (QStringList{"2", "4", "3"}));
+    ASSERT_EQ(handedOver.size(), 5);
+    EXPECT_EQ(ids(handedOver.last().value(QStringLiteral("recentNodes")).value<QList<NuvNode>>()),
+              (QStringList{"4", "3", "2"}));
+    EXPECT_EQ(handedOver.last().value(QStringLiteral("selectedNode")).value<NuvNode>(), chosenNode(QStringLiteral("4")));
+    EXPECT_TRUE(handedOver.last().value(QStringLiteral("recommendedNodes")).value<QList<NuvNode>>().isEmpty());
+
+    // Leaving the selection without a node changes nothing.
+    choose(std::nullopt);
+    EXPECT_EQ(state.selectedNode(), chosenNode(QStringLiteral("2")));
+
+    // Signed in: the account's connected gateways, the selected one first.
+    ASSERT_TRUE(QCoro::waitFor(ApiService::web().webLogin(QStringLiteral("user@example.com"),
+                                                         QStringLiteral("correct horse"))).has_value());
+    choose(std::nullopt);
+    const QVariantMap& signedIn = handedOver.last();
+    EXPECT_EQ(ids(signedIn.value(QStringLiteral("recentNodes")).value<QList<NuvNode>>()), (QStringList{"11", "12", "13"}));
+}
+
+}  // namespace
+}  // namespace halvane::ui
