@@ -16,20 +16,29 @@ function(halvane_warnings target)
   target_compile_options(${target} PRIVATE ${HALVANE_WARNINGS})
 endfunction()
 
-# halvane_test(<name> SOURCES ... [LIBS ...] [DEFINES ...] [LABELS ...] [TIMEOUT seconds])
+# halvane_test(<name> SOURCES ... [LIBS ...] [DEFINES ...] [LABELS ...] [TIMEOUT seconds]
+#              [HOSTS "<hosts file lines>"])
 # One GoogleTest executable registered with CTest as one test; label "netns" marks tests that need
-# root and make their own network namespaces.
+# root and make their own network namespaces. A test that looks up names gives HOSTS: it then runs
+# in namespaces of its own where those lines are the whole hosts file and no resolver is reachable.
 function(halvane_test name)
   if(HALVANE_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEFINES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;HOSTS" "SOURCES;LIBS;DEFINES;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE ${T_DEFINES})
   halvane_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_HOSTS)
+    set(hosts_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.hosts)
+    file(WRITE ${hosts_file} "${T_HOSTS}\n")
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/cmake/with_hosts_file.sh ${hosts_file} $<TARGET_FILE:${name}>)
+    list(APPEND T_LABELS netns)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

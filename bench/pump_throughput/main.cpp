@@ -1,11 +1,12 @@
-// The packet pump's throughput over TLS on loopback, both ways, next to the limit of a frame-by-frame
-// design: a plain loop that writes and flushes frames of the same size one by one on the same kind
-// of connection.
+// The packet pump's throughput over TLS on loopback, both ways, next to plain loops on the same kind
+// of connection: one that writes and flushes frames of the same size one by one, and one that writes
+// them in batches of about 64 KiB, one write and one flush each, as the pump does with the packets
+// waiting in its adapter. The pump is measured against the batched loop, which does the same work.
 //
-//   adapter -> gateway: the pump frames 1,400-byte IPv4 packets from an adapter that always has one
-//                       ready; the loop writes the same frames itself. The gateway only drains.
-//   gateway -> adapter: the gateway's loop writes the frames; the pump reads them into an adapter, or
-//                       (for the loop's figure) a plain reader only drains them.
+//   adapter -> gateway: the pump frames 1,400-byte IPv4 packets from an adapter that always has some
+//                       waiting; the loops write the same frames themselves. The gateway only drains.
+//   gateway -> adapter: the gateway's batched loop writes the frames; the pump reads them into an
+//                       adapter, or (for the reference figure) a plain reader only drains them.
 //
 // Usage: pump_throughput [seconds per measurement, default 3] [rounds, default 3]; each figure is the
 // median of its rounds.
@@ -15,6 +16,7 @@
 #include "cstp/relay_tunnel.hpp"
 #include "io/tls_gateway_stream.hpp"
 #include "loopback_tls.hpp"
+#include "recording_sink.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -43,6 +46,8 @@ using engine::TlsGatewayStream;
 using engine::TlsStream;
 
 constexpr std::size_t kPacketSize = 1400;
+// The frames of one batched write: as many as the pump gathers before its 64 KiB bound.
+constexpr std::size_t kFramesPerBatch = 47;
 constexpr std::chrono::seconds kWriteTimeout{3};
 
 // Processor time of the calling thread: the pump's side of each measurement runs on the main thread,
@@ -74,12 +79,16 @@ struct Rate {
     }
 };
 
-std::vector<std::uint8_t> data_frame()
+// `count` data frames back to back.
+std::vector<std::uint8_t> data_frames(std::size_t count)
 {
     const auto packet = ipv4_packet(kPacketSize);
-    std::vector<std::uint8_t> frame(engine::kFrameHeaderSize + kPacketSize);
-    engine::encode_frame(engine::frame_type::CSTP_DATA, packet, frame);
-    return frame;
+    constexpr auto frame_size = engine::kFrameHeaderSize + kPacketSize;
+    std::vector<std::uint8_t> frames(frame_size * count);
+    for (std::size_t at = 0; at < frames.size(); at += frame_size) {
+        engine::encode_frame(engine::frame_type::CSTP_DATA, packet, std::span(frames).subspan(at, frame_size));
+    }
+    return frames;
 }
 
 // Reads until the other end goes away; gives the number of bytes read.
@@ -96,18 +105,25 @@ asio::awaitable<std::uint64_t> drain(TlsStream stream)
     }
 }
 
-// Writes and flushes data frames one by one for `duration`, then, if asked, a disconnect frame.
-asio::awaitable<Rate> write_loop(engine::GatewayStream& stream, Clock::duration duration, bool disconnect_after)
+// Writes and flushes data frames, `frames_per_write` at a time, for `duration`, then, if asked, a
+// disconnect frame.
+asio::awaitable<Rate> write_loop(engine::GatewayStream& stream, std::size_t frames_per_write, Clock::duration duration,
+                                 bool disconnect_after)
 {
-    const auto frame = data_frame();
+    const auto frames = data_frames(frames_per_write);
     Rate rate;
     const auto start = Clock::now();
     const auto end = start + duration;
     while (Clock::now() < end) {
-        if (!co_await stream.write_all(asio::buffer(frame)) || !co_await stream.flush()) {
+        const auto written = co_await stream.write_all(asio::buffer(frames));
+        if (!written) {
             break;
         }
-        ++rate.packets;
+        const auto flushed = co_await stream.flush();
+        if (!flushed) {
+            break;
+        }
+        rate.packets += frames_per_write;
     }
     rate.elapsed = Clock::now() - start;
     if (disconnect_after) {
@@ -120,7 +136,7 @@ asio::awaitable<Rate> write_loop(engine::GatewayStream& stream, Clock::duration 
 asio::awaitable<Rate> gateway_write_loop(TlsStream stream, Clock::duration duration, bool disconnect_after)
 {
     TlsGatewayStream gateway(std::move(stream));
-    co_return co_await write_loop(gateway, duration, disconnect_after);
+    co_return co_await write_loop(gateway, kFramesPerBatch, duration, disconnect_after);
 }
 
 class PumpThroughput {
@@ -135,14 +151,15 @@ public:
         gateway_thread_.join();
     }
 
-    Rate loop_to_gateway()
+    Rate loop_to_gateway(std::size_t frames_per_write)
     {
         auto [client, server] = tls_.connect(client_io_, gateway_io_);
         auto drained = asio::co_spawn(gateway_io_, drain(std::move(server)), asio::use_future);
         Rate rate;
         {
             TlsGatewayStream stream(std::move(client));
-            auto done = asio::co_spawn(client_io_, write_loop(stream, duration_, false), asio::use_future);
+            auto done = asio::co_spawn(client_io_, write_loop(stream, frames_per_write, duration_, false),
+                                       asio::use_future);
             const auto cpu = run_client();
             rate = done.get();
             rate.client_cpu = cpu;
@@ -165,7 +182,7 @@ public:
             client_io_,
             engine::relay_tunnel(std::make_unique<SyntheticAdapter>(client_io_.get_executor(), kPacketSize, true, unused),
                                  std::make_unique<TlsGatewayStream>(std::move(client)), kWriteTimeout, token, bytes_in,
-                                 engine::make_byte_counter()),
+                                 engine::make_byte_counter(), sink_),
             asio::use_future);
         const auto cpu = run_client();
         const auto elapsed = Clock::now() - start;
@@ -199,7 +216,7 @@ public:
             engine::relay_tunnel(std::make_unique<SyntheticAdapter>(client_io_.get_executor(), kPacketSize, false, packets),
                                  std::make_unique<TlsGatewayStream>(std::move(client)), kWriteTimeout,
                                  engine::CancellationToken::make(), engine::make_byte_counter(),
-                                 engine::make_byte_counter()),
+                                 engine::make_byte_counter(), sink_),
             asio::use_future);
         const auto cpu = run_client();
         const auto elapsed = Clock::now() - start;
@@ -227,6 +244,8 @@ private:
     }
 
     Clock::duration duration_;
+    // The pump's console lines are no part of the figures.
+    engine::test::RecordingSink sink_;
     engine::test::LoopbackTls tls_;
     asio::io_context client_io_;
     asio::io_context gateway_io_;
@@ -241,13 +260,13 @@ Rate median(std::vector<Rate> rates)
     return rates[rates.size() / 2];
 }
 
-void report(const char* direction, const Rate& loop, const Rate& pump)
+void report(const char* direction, const char* reference, const Rate& loop, const Rate& pump)
 {
     const double ratio = pump.packets_per_second() / loop.packets_per_second();
-    std::printf("%-19s %8.0f pkt/s %5.2f Gbit/s %5.2f us   %8.0f pkt/s %5.2f Gbit/s %5.2f us   %5.2f %s\n", direction,
-                loop.packets_per_second(), loop.gbits_per_second(), loop.client_cpu_us_per_packet(),
-                pump.packets_per_second(), pump.gbits_per_second(), pump.client_cpu_us_per_packet(), ratio,
-                ratio >= 0.8 ? "ok" : "BELOW 0.80");
+    std::printf("%-19s %-22s %8.0f pkt/s %5.2f Gbit/s %5.2f us   %8.0f pkt/s %5.2f Gbit/s %5.2f us   %5.2f %s\n",
+                direction, reference, loop.packets_per_second(), loop.gbits_per_second(),
+                loop.client_cpu_us_per_packet(), pump.packets_per_second(), pump.gbits_per_second(),
+                pump.client_cpu_us_per_packet(), ratio, ratio >= 0.8 ? "ok" : "BELOW 0.80");
 }
 
 }  // namespace
@@ -260,17 +279,21 @@ int main(int argc, char** argv)
     const auto rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     PumpThroughput bench(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
 
-    std::vector<Rate> loop_out, pump_out, loop_in, pump_in;
+    std::vector<Rate> single_out, loop_out, pump_out, loop_in, pump_in;
     for (int round = 0; round < rounds; ++round) {
-        loop_out.push_back(bench.loop_to_gateway());
+        single_out.push_back(bench.loop_to_gateway(1));
+        loop_out.push_back(bench.loop_to_gateway(kFramesPerBatch));
         pump_out.push_back(bench.pump_to_gateway());
         loop_in.push_back(bench.loop_from_gateway());
         pump_in.push_back(bench.pump_from_gateway());
     }
     std::printf("1,400-byte IPv4 packets in 1,408-byte frames over TLS on loopback; median of %d rounds of %.1f s\n",
                 rounds, seconds);
-    std::printf("client side's processor time per packet in us: the writing loop, or the plain reader that drains\n");
-    std::printf("%-19s %-36s %-36s %s\n", "direction", "plain TLS write loop", "relay_tunnel", "pump/loop (target 0.80)");
-    report("adapter -> gateway", median(loop_out), median(pump_out));
-    report("gateway -> adapter", median(loop_in), median(pump_in));
+    std::printf("client side's processor time per packet in us: the writing loop, or the plain reader that drains;\n"
+                "the gateway writes %zu frames per write\n", kFramesPerBatch);
+    std::printf("%-19s %-22s %-36s %-36s %s\n", "direction", "reference", "reference figures", "relay_tunnel",
+                "pump/reference (target 0.80)");
+    report("adapter -> gateway", "frame-by-frame loop", median(single_out), median(pump_out));
+    report("adapter -> gateway", "batched write loop", median(loop_out), median(pump_out));
+    report("gateway -> adapter", "plain reader", median(loop_in), median(pump_in));
 }

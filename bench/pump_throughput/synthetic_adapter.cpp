@@ -34,15 +34,23 @@ asio::awaitable<engine::IoResult<std::size_t>> SyntheticAdapter::read_packet(asi
         co_await idle_.async_wait(asio::as_tuple(asio::use_awaitable));
         co_return std::unexpected(asio::error::operation_aborted);
     }
-    const auto size = std::min(into.size(), packet_.size());
-    std::memcpy(into.data(), packet_.data(), size);
-    co_return size;
+    co_return try_read_packet(into);
 }
 
-engine::IoResult<void> SyntheticAdapter::write_packet(asio::const_buffer)
+engine::IoResult<std::size_t> SyntheticAdapter::try_read_packet(asio::mutable_buffer into)
+{
+    if (!is_source_) {
+        return std::unexpected(asio::error::would_block);
+    }
+    const auto size = std::min(into.size(), packet_.size());
+    std::memcpy(into.data(), packet_.data(), size);
+    return size;
+}
+
+engine::IoResult<engine::PacketWrite> SyntheticAdapter::write_packet(asio::const_buffer)
 {
     ++packets_written_;
-    return {};
+    return engine::PacketWrite::delivered;
 }
 
 }  // namespace halvane::bench

@@ -12,7 +12,7 @@ namespace halvane::bench {
 namespace asio = boost::asio;
 
 // An adapter without a system behind it. As a source it hands out the same IPv4 packet on every read
-// at once, copying it into the reader's area as the system's read would; otherwise its reads wait
+// at once (so a packet is always waiting), copying it into the reader's area as the system's read would; otherwise its reads wait
 // until they are cancelled. It counts the packets written into it in `packets_written`, which
 // outlives it.
 class SyntheticAdapter final : public engine::Adapter {
@@ -21,7 +21,8 @@ public:
                      std::uint64_t& packets_written);
 
     asio::awaitable<engine::IoResult<std::size_t>> read_packet(asio::mutable_buffer into) override;
-    engine::IoResult<void> write_packet(asio::const_buffer packet) override;
+    engine::IoResult<std::size_t> try_read_packet(asio::mutable_buffer into) override;
+    engine::IoResult<PacketWrite> write_packet(asio::const_buffer packet) override;
 
 private:
     asio::steady_timer idle_;

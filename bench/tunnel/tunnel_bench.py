@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Throughput and round-trip time through the real tunnel against the bare veth pair (needs root).
 
-    tunnel_bench.py <path of tandrel> [--seconds 5] [--pings 20]
+    tunnel_bench.py <path of tandrel> <path of fast_gateway> [--seconds 5] [--pings 20]
 
-tandrel runs in the client namespace and carries the tunnel to the fake gateway in the gateway
-namespace (tests/e2e/tunnel_fixture.py). With the tunnel up, iperf3 (TCP, each direction) and ping
-go from the client namespace to the gateway's tunnel address, through tandrel, and to its veth
-address, which the client reaches directly. Both paths are measured in the same run on the same
-namespaces, so the ratios compare like with like.
+tandrel runs in the client namespace and carries the tunnel to the benchmark gateway
+(bench/tunnel/fast_gateway, C++, faster than tandrel) in the gateway namespace; the namespaces,
+certificates and tandrel come from tests/e2e/tunnel_fixture.py. With the tunnel up, iperf3 (TCP,
+each direction) and ping go from the client namespace to the gateway's tunnel address, through
+tandrel, and to its veth address, which the client reaches directly. Both paths are measured in
+the same run on the same namespaces, so the ratios compare like with like.
 
-The gateway end of the tunnel is Python, single-threaded: it is the slower end, so the tunnel
-figures are a floor for tandrel, not its ceiling. The pump's own ceiling is bench/pump_throughput.
+For each direction through the tunnel it also shows the processor time that tandrel (and, to show
+that it is not the slower end, the gateway) spent per gigabyte carried. Targets: tandrel at most
+4 s/GB in each direction.
 """
 
 import argparse
@@ -26,7 +28,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from netns import CLIENT_LINK, GATEWAY_ADDRESS  # noqa: E402
-from tunnel_fixture import GATEWAY_TUN_ADDRESS, TunnelFixture  # noqa: E402
+from tunnel_fixture import GATEWAY_PORT, GATEWAY_TUN_ADDRESS, TunnelFixture  # noqa: E402
 
 ADAPTER_NAME = "Halvane"
 # The iperf3 servers listen in the gateway namespace only, so their usual port collides with nothing.
@@ -36,8 +38,27 @@ COMMAND_MARGIN = 20.0
 
 PATHS = (("tunnel", GATEWAY_TUN_ADDRESS, ADAPTER_NAME), ("bare veth", GATEWAY_ADDRESS, CLIENT_LINK))
 DIRECTIONS = (("client -> gateway", []), ("gateway -> client", ["--reverse"]))
-SLOW_END_NOTE = ("* slower end: the Python test gateway (tests/peers/fake_gateway.py), not tandrel;\n"
-                 "  the pump's own ceiling is measured in bench/pump_throughput.")
+CPU_TARGET_SECONDS_PER_GB = 4.0
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def start_fast_gateway(fixture, binary: str) -> None:
+    """The benchmark gateway in place of the tests' Python one, on the same address and device."""
+    fixture.stop_gateway()
+    fixture.gateway = fixture.net.gateway.popen(
+        [binary, "--cert", fixture.leaf.cert, "--key", fixture.leaf.key, "--listen", GATEWAY_ADDRESS,
+         "--port", str(GATEWAY_PORT), "--tun", "hv-gw", "--tun-address", f"{GATEWAY_TUN_ADDRESS}/24"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = fixture.gateway.stdout.readline()
+    if not line.startswith("READY"):
+        raise RuntimeError(f"fast gateway did not start: {line!r}")
+
+
+def cpu_seconds(pid: int) -> float:
+    """User and system time of a process so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
 def run_in(namespace, argv, timeout) -> str:
@@ -109,12 +130,16 @@ def tunnel_bytes(fixture) -> int:
 
 def measure(fixture, seconds: int, pings: int) -> dict:
     results = {}
+    processes = {"tandrel": fixture.tandrel.pid, "gateway": fixture.gateway.pid}
     for path, address, device in PATHS:
         check_route(fixture, address, device)
         for direction, extra in DIRECTIONS:
             carried_before = tunnel_bytes(fixture)
+            cpu_before = {name: cpu_seconds(pid) for name, pid in processes.items()}
             result = iperf(fixture, address, seconds, extra)
             carried = tunnel_bytes(fixture) - carried_before
+            for name, pid in processes.items():
+                result[f"{name}_s_per_gb"] = (cpu_seconds(pid) - cpu_before[name]) / max(carried, 1) * 1e9
             # The tunnel's counters must have seen at least the transferred payload, the bare
             # path's must have stayed out of it (only a stray keep-alive may pass meanwhile).
             if path == "tunnel" and carried < result["bytes"]:
@@ -135,27 +160,33 @@ def throughput_text(bits_per_second: float) -> str:
 
 def report(results: dict, seconds: int, pings: int) -> str:
     row = "{:<22}{:>18}{:>18}{:>14}"
-    lines = [row.format(f"iperf3 TCP, {seconds} s", "tunnel", "bare veth", "tunnel/bare")]
+    wide = row + "{:>16}{:>16}"
+    lines = [wide.format(f"iperf3 TCP, {seconds} s", "tunnel", "bare veth", "tunnel/bare", "tandrel s/GB",
+                         "gateway s/GB")]
     for direction, _ in DIRECTIONS:
         tunnel, bare = results[("tunnel", direction)], results[("bare veth", direction)]
-        lines.append(row.format(direction, throughput_text(tunnel["bits_per_second"]) + "*",
-                                throughput_text(bare["bits_per_second"]),
-                                f"{tunnel['bits_per_second'] / bare['bits_per_second']:.4f}"))
+        lines.append(wide.format(direction, throughput_text(tunnel["bits_per_second"]),
+                                 throughput_text(bare["bits_per_second"]),
+                                 f"{tunnel['bits_per_second'] / bare['bits_per_second']:.4f}",
+                                 f"{tunnel['tandrel_s_per_gb']:.2f}", f"{tunnel['gateway_s_per_gb']:.2f}"))
+    for direction, _ in DIRECTIONS:
+        spent = results[("tunnel", direction)]["tandrel_s_per_gb"]
+        verdict = "met" if spent <= CPU_TARGET_SECONDS_PER_GB else "MISSED"
+        lines.append(f"target tandrel <= {CPU_TARGET_SECONDS_PER_GB:g} s/GB, {direction}: {verdict}")
     lines.append("")
     lines.append(row.format(f"ping {pings} x 0.05 s", "tunnel", "bare veth", "tunnel/bare"))
     tunnel, bare = results[("tunnel", "ping")], results[("bare veth", "ping")]
     for label, key in (("rtt avg", "avg_ms"), ("rtt mdev", "mdev_ms")):
         ratio = f"{tunnel[key] / bare[key]:.1f}" if bare[key] > 0 else "-"
-        lines.append(row.format(label, f"{tunnel[key]:.3f} ms*", f"{bare[key]:.3f} ms", ratio))
+        lines.append(row.format(label, f"{tunnel[key]:.3f} ms", f"{bare[key]:.3f} ms", ratio))
     lines.append(row.format("loss", f"{tunnel['loss_percent']:g} %", f"{bare['loss_percent']:g} %", ""))
-    lines.append("")
-    lines.append(SLOW_END_NOTE)
     return "\n".join(lines)
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("tandrel")
+    parser.add_argument("gateway", help="the benchmark gateway, bench/tunnel/fast_gateway")
     parser.add_argument("--seconds", type=int, default=5, help="iperf3 time per direction and path")
     parser.add_argument("--pings", type=int, default=20, help="echo requests per path")
     options = parser.parse_args()
@@ -164,15 +195,12 @@ def main() -> int:
         return 1
 
     with TunnelFixture(options.tandrel) as fixture:
-        fixture.start_gateway()
+        start_fast_gateway(fixture, options.gateway)
         fixture.start_tandrel()
         fixture.connect()
         fixture.wait_for_state("Running")
         results = measure(fixture, options.seconds, options.pings)
         fixture.api("POST", "/disconnect")
-        violations = fixture.record()["violations"]
-        if violations:
-            raise RuntimeError(f"the gateway saw protocol violations: {violations}")
     print(report(results, options.seconds, options.pings))
     return 0
 

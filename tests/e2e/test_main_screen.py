@@ -9,8 +9,7 @@ engine, the power button disconnects again, and the fake web API receives the co
 
 The harness runs the fake web API on the client namespace's loopback under the web base URL's host
 name; that name is mapped to 127.0.0.1 in a mount namespace of the harness's own, so no file of
-the machine changes. Exits 77 (skipped) when tandrel ends every run at once with
-ConnectingTLSFailed even for a reachable gateway: its connection run carries no tunnel yet.
+the machine changes.
 """
 
 import argparse
@@ -27,7 +26,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tunnel_fixture import GATEWAY_TUN_ADDRESS, TunnelFixture  # noqa: E402
 
 OPTIONS = None
-SKIPPED = 77
 # The one account of the fake web API (tests/peers/fake_web_api.py); the gateway takes it too.
 USERNAME, PASSWORD = "user@example.com", "correct horse"
 
@@ -37,22 +35,10 @@ WITH_HOSTS = ('mount --bind "$HOSTS_FILE" /etc/hosts && exec "$@"')
 
 
 class MainScreenTest(unittest.TestCase):
-    def carries_no_tunnel(self, f) -> bool:
-        """True when tandrel ends a run to a reachable gateway at once in ConnectingTLSFailed."""
-        self.assertTrue(f.connect(USERNAME, PASSWORD)["ok"])
-        status = f.wait_for(lambda s: s["state"] == "disconnected" or s["engine_state"] == "Running",
-                            timeout=20, what="the probe run to come up or end")
-        f.api("POST", "/disconnect")
-        return status["state"] == "disconnected" and status["engine_state"] == "ConnectingTLSFailed"
-
     def test_power_button_connects_carries_packets_and_disconnects(self):
         with TunnelFixture(OPTIONS.tandrel) as f:
             f.start_gateway("--username", USERNAME, "--password", PASSWORD)
             f.start_tandrel()
-            if self.carries_no_tunnel(f):
-                self.skipTest("tandrel ends every run at once with ConnectingTLSFailed, also for the reachable "
-                              f"gateway {f.gateway_text}: its connection run carries no tunnel yet")
-            tunnels_before = f.record()["counters"]["tunnels"]
 
             hosts = os.path.join(f.dir, "hosts")
             with open(hosts, "w") as out:
@@ -77,7 +63,7 @@ class MainScreenTest(unittest.TestCase):
             self.assertEqual(harness.returncode, 0, details)
             self.assertIn("[  PASSED  ] 1 test", output)
             record = f.record()
-            self.assertEqual(record["counters"]["tunnels"] - tunnels_before, 2, details)
+            self.assertEqual(record["counters"]["tunnels"], 2, details)
             self.assertEqual(record["violations"], [], details)
             status = f.status()
             self.assertEqual((status["state"], status["engine_state"]), ("disconnected", "NotRunning"))
@@ -110,9 +96,7 @@ def main():
     parser.add_argument("--web-base-url", required=True)
     OPTIONS = parser.parse_args()
     result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(MainScreenTest))
-    if result.skipped and result.wasSuccessful() and result.testsRun == len(result.skipped):
-        return SKIPPED
-    return 0 if result.wasSuccessful() else 1
+    return 0 if result.wasSuccessful() and not result.skipped else 1
 
 
 if __name__ == "__main__":

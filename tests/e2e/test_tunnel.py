@@ -89,7 +89,36 @@ class TunnelTest(unittest.TestCase):
             self.assertIn("reconnecting 1", log)
             self.assertIn("Connect Tunnel Status = 401", log)
             self.assertIn("reconnecting 2", log)
+            # The dropped tunnel's read error is a line of its own on standard error, beside the records.
+            self.assertIn("\nerror reading tls: Connection reset by peer\n", log)
             f.api("POST", "/disconnect")
+
+    def test_gateway_killed_mid_tunnel_is_reconnected_with_the_held_cookie(self):
+        with TunnelFixture(TANDREL) as f:
+            # The sessions file stands for the part of a gateway that outlives its process for one
+            # session: the gateway started again still honours the cookie it handed out.
+            sessions = os.path.join(f.dir, "sessions")
+            f.start_gateway("--sessions", sessions)
+            f.start_tandrel()
+            f.connect()
+            f.wait_for_state("Running")
+            f.gateway.kill()
+            f.gateway.wait(5)
+            f.start_gateway("--sessions", sessions)
+            f.wait_for(lambda s: s["engine_state"] == "Running" and f.record()["counters"]["tunnels"] == 1,
+                       timeout=40, what="the tunnel to come up again")
+            record = f.record()
+            self.assertEqual(record["counters"]["logins"], 0)
+            self.assertIn("webvpnc", record["connections"][-1]["requests"][0]["cookies"])
+            self.assertEqual(record["violations"], [])
+            ping = f.ping_through_tunnel()
+            self.assertEqual(ping.returncode, 0, ping.stdout + ping.stderr)
+            log = f.log()
+            self.assertIn("error reading tls: ", log)
+            self.assertIn("run tunnel failed", log)
+            self.assertIn("reconnecting 1", log)
+            self.assertNotIn("reading tls returned 0", f.stdout())
+            self.assertEqual(f.api("POST", "/disconnect")["status"], "disconnected")
 
     def test_dead_peer_request_is_answered_and_disconnect_frame_ends_cleanly(self):
         with TunnelFixture(TANDREL) as f:
@@ -100,7 +129,8 @@ class TunnelTest(unittest.TestCase):
             self.assertEqual(status["engine_state"], "NotRunning")
             dpd = f.record()["connections"][-1]["tunnel"]["dpd"]
             self.assertEqual([(d["request"], d["answer"]) for d in dpd], [("0a0b0c0d", "0a0b0c0d")])
-            self.assertIn("sending DPD-RESP, payload_size=4", f.stdout())
+            # The engine's console lines reach tandrel's standard output as they are, and nothing else does.
+            self.assertEqual(f.stdout(), "sending DPD-RESP, payload_size=4\n")
             self.assertIn("Tunnel shutdown", f.log())
             self.assertEqual(f.host_routes(), "")
 

@@ -66,6 +66,12 @@ Options
                                 --at "2 drop", --at "1@0.5 dpd 01020304". Keep SECONDS
                                 above 0: the client drops bytes that arrive together with the
                                 tunnel answer, so a frame sent at once may never reach its pump
+  --answer-delay SECONDS        wait that long before answering each login or tunnel request,
+                                so that a test can act while the client waits for an answer
+  --sessions FILE               keep the webvpnc sessions handed out in FILE: read at start,
+                                rewritten on every change, so that a gateway started again after
+                                it was killed still honours them, as a gateway does whose process
+                                for one session died while the rest of it lives on
   --drop-after-frames N         drop (reset) a tunnel once it has received N frames
   --refuse-after-drop           stop listening once the gateway dropped a tunnel (connections
                                 are refused until "start-listening")
@@ -190,6 +196,8 @@ def parse_options(argv):
     parser.add_argument("--tun")
     parser.add_argument("--tun-address", default="198.51.100.1/24")
     parser.add_argument("--at", type=_timed_command, action="append", default=[])
+    parser.add_argument("--answer-delay", type=float, default=0.0)
+    parser.add_argument("--sessions")
     parser.add_argument("--drop-after-frames", type=int, default=0)
     parser.add_argument("--refuse-after-drop", action="store_true")
     options = parser.parse_args(argv)

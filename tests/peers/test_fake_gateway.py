@@ -185,6 +185,22 @@ class Sessions(GatewayTestCase):
         self.assertEqual([v["what"] for v in record["violations"]],
                          ["webvpnc sent again after a 401 answer took it back"])
 
+    def test_sessions_file_outlives_a_killed_gateway(self):
+        sessions = os.path.join(tempfile.mkdtemp(dir=WORKDIR.name), "sessions")
+        first = self.start("--sessions", sessions)
+        with first.client() as client:
+            client.login("tester", "secret")
+            held = dict(client.cookies)
+        first.process.kill()
+        first.process.wait()
+        second = self.start("--sessions", sessions)
+        with second.client() as client:
+            client.cookies = held
+            self.assertEqual(client.connect_tunnel().status, 200)
+        record = second.wait_for(lambda r: r["counters"]["tunnels"] == 1)
+        self.assertEqual(record["counters"]["logins"], 0)
+        self.assertEqual(record["violations"], [])
+
     def test_tunnel_status_applies_to_the_chosen_requests_only(self):
         gateway = self.start("--tunnel-status", "503", "--tunnel-status-on", "2")
         statuses = []
@@ -290,6 +306,13 @@ class Switches(GatewayTestCase):
             with self.assertRaises(ConnectionError):
                 client.request("POST", "/auth",
                                credential_body("username", "u"))
+
+    def test_answer_delay_holds_each_answer(self):
+        gateway = self.start("--answer-delay", "0.3")
+        with gateway.client() as client:
+            began = time.monotonic()
+            self.assertIn(SUCCESS_MARKER, client.login("tester", "secret").body)
+            self.assertGreaterEqual(time.monotonic() - began, 0.9)
 
     def test_chunked_login_answers(self):
         gateway = self.start("--chunked")

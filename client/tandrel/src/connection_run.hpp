@@ -4,8 +4,8 @@
 
 namespace halvane::tandrel {
 
-// The connection run that engine_connect starts on the engine thread, on this system's platform:
-// the host route in the main routing table and the TUN adapter.
-engine::ConnectionRun make_connection_run();
+// The engine as tandrel runs it, on this system's platform: the host route in the main routing
+// table, the TUN adapter, and the console and the process's logger as the engine's sink.
+engine::Engine make_engine();
 
 }  // namespace halvane::tandrel

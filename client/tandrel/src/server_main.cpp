@@ -1,6 +1,6 @@
 #include "server_main.hpp"
 
-#include "app.hpp"
+#include "api_routes.hpp"
 #include "connection_run.hpp"
 #include "logger.hpp"
 #include "os_error.hpp"
@@ -41,7 +41,7 @@ asio::awaitable<std::expected<void, std::error_code>> serve()
     logging::install_from_environment("info");
     logging::info(kLogTarget, "Starting tandrel on http://127.0.0.1:18999");
 
-    const auto state = std::make_shared<const AppState>(AppState{engine::engine_new(make_connection_run())});
+    const auto state = std::make_shared<const AppState>(AppState{make_engine()});
     auto server = server::HttpServer::bind(server::ServerSettings{});
     if (!server) {
         co_return std::unexpected(server.error());

@@ -27,7 +27,10 @@ TEST(ConnectRequest, AcceptedForms)
     };
     for (const auto& c : cases) {
         const auto parsed = parse_connect_request(c.body);
-        ASSERT_TRUE(parsed.has_value()) << c.body << ": " << parsed.error();
+        EXPECT_TRUE(parsed.has_value()) << c.body << ": " << parsed.error();
+        if (!parsed.has_value()) {
+            continue;
+        }
         EXPECT_EQ(parsed->gateway, c.gateway) << c.body;
         EXPECT_EQ(parsed->username, c.username) << c.body;
         EXPECT_EQ(parsed->password, c.password) << c.body;
@@ -54,7 +57,10 @@ TEST(ConnectRequest, RefusedBodiesNameTheFault)
     };
     for (const auto& [body, message] : cases) {
         const auto parsed = parse_connect_request(body);
-        ASSERT_FALSE(parsed.has_value()) << body;
+        EXPECT_FALSE(parsed.has_value()) << body;
+        if (parsed.has_value()) {
+            continue;
+        }
         EXPECT_EQ(parsed.error(), message) << body;
     }
 }
@@ -63,7 +69,10 @@ TEST(ConnectRequest, SyntaxErrorsComeFromTheReader)
 {
     for (const std::string body : {"", "{", "{} {}", "{\"gateway\":\"g\",}", "[\"a\",\"b\"", "{\"a\":\"\xff\"}"}) {
         const auto parsed = parse_connect_request(body);
-        ASSERT_FALSE(parsed.has_value()) << body;
+        EXPECT_FALSE(parsed.has_value()) << body;
+        if (parsed.has_value()) {
+            continue;
+        }
         EXPECT_NE(parsed.error().find("parse error"), std::string::npos) << parsed.error();
         EXPECT_EQ(parsed.error().find("[json.exception"), std::string::npos) << parsed.error();
     }

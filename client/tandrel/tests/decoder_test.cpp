@@ -59,7 +59,10 @@ TEST(BodyDecoder, EachEncodingRoundTripsInAnyPieceSize)
         const auto encoded = encode(body);
         for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, encoded.size()}) {
             const auto decoded = decode(name, encoded, piece);
-            ASSERT_TRUE(decoded.has_value()) << name << " " << piece << ": " << decoded.error();
+            EXPECT_TRUE(decoded.has_value()) << name << " " << piece << ": " << decoded.error();
+            if (!decoded.has_value()) {
+                continue;
+            }
             EXPECT_EQ(*decoded, body) << name;
         }
     }
@@ -74,7 +77,7 @@ TEST(BodyDecoder, OtherValuesTakeTheBodyUnchanged)
           std::optional<std::string_view>("gzip\x01"), std::optional<std::string_view>("gz\xc3\xadp")}) {
         auto decoder = make_body_decoder(value);
         std::string output;
-        ASSERT_EQ(decoder->write(body, output, kLimit), Growth::WithinLimit);
+        EXPECT_EQ(decoder->write(body, output, kLimit), Growth::WithinLimit);
         EXPECT_EQ(output, body);
     }
 }
@@ -95,7 +98,10 @@ TEST(BodyDecoder, BrokenStreamsAreErrors)
     for (const auto& [name, encode] : kEncodings) {
         const auto encoded = encode(body);
         const auto truncated = decode(name, encoded.substr(0, encoded.size() / 2));
-        ASSERT_FALSE(truncated.has_value()) << name;
+        EXPECT_FALSE(truncated.has_value()) << name;
+        if (truncated.has_value()) {
+            continue;
+        }
         EXPECT_EQ(truncated.error(), "unexpected end of compressed stream") << name;
 
         std::string corrupt = encoded;

@@ -1,8 +1,9 @@
 // The loopback API through real HTTP: the answers of the handlers, the connect request forms and
 // the connect log line.
-#include "log_capture.hpp"
 #include "support/loopback_client.hpp"
 #include "support/test_service.hpp"
+
+#include <log_capture.hpp>
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ std::string post_connect(std::string_view body, std::string_view headers = kJson
     return request_with_body("POST", "/connect", headers, body);
 }
 
-const std::string kStatus = "GET /status HTTP/1.1\r\nHost: x\r\n\r\n";
-const std::string kMetrics = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
-const std::string kDisconnect = "POST /disconnect HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
+const std::string kStatus = "GET /status HTTP/1.1\r\n\r\n";
+const std::string kMetrics = "GET /metrics HTTP/1.1\r\n\r\n";
+const std::string kDisconnect = "POST /disconnect HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
 
 class Api : public ::testing::Test {
 protected:
@@ -142,6 +143,75 @@ TEST_F(Api, EngineErrorsAreAnsweredAndLogged)
               std::string::npos) << text;
     EXPECT_NE(text.find("ERROR tandrel] Engine connect error: poisoned lock: another task failed inside\n"),
               std::string::npos) << text;
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// A web page in the user's browser can reach the loopback API: cross-site, where the browser adds
+// Origin, or under a host name of its own that re-binds to 127.0.0.1, which the Host field names.
+// Each such request is refused before any handler, with one warn record, and the engine is untouched.
+TEST_F(Api, RequestsFromWebPagesAreRefusedAndTheEngineIsUntouched)
+{
+    const auto port = std::to_string(service.endpoint().port());
+    const auto own_host = "Host: 127.0.0.1:" + port + "\r\n";
+    const auto rebound = "rebound.example:" + port;
+    const std::string connect_body = R"({"gateway":"pump","username":"u","password":"p"})";
+    const auto disconnect_with = [](const std::string& headers) {
+        return "POST /disconnect HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n";
+    };
+    const std::pair<std::string, std::string> while_idle[] = {
+        {post_connect(connect_body, own_host + "Origin: http://pages.example\r\n" + kJson),
+         R"(Origin "http://pages.example")"},
+        {post_connect(connect_body, "Host: " + rebound + "\r\n" + kJson), "Host \"" + rebound + "\""},
+    };
+    const std::pair<std::string, std::string> while_running[] = {
+        {disconnect_with(own_host + "Origin: null\r\n"), R"(Origin "null")"},
+        {disconnect_with("Host: " + rebound + "\r\n"), "Host \"" + rebound + "\""},
+        {"GET /status HTTP/1.1\r\nHost: " + rebound + "\r\n\r\n", "Host \"" + rebound + "\""},
+        {"GET /nowhere HTTP/1.1\r\nHost: " + rebound + "\r\n\r\n", "Host \"" + rebound + "\""},
+        {"GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", R"(Host "127.0.0.1")"},
+        {"GET /status HTTP/1.1\r\nHost: localhost:1\r\n\r\n", R"(Host "localhost:1")"},
+        {"GET /status HTTP/1.1\r\nHost:\r\n\r\n", R"(Host "")"},
+        {"GET /status HTTP/1.1\r\n" + own_host + "Host: " + rebound + "\r\n\r\n", "Host \"" + rebound + "\""},
+    };
+    LogCapture log("warn");
+    const auto refuse = [&](const std::string& request, const std::string& named) {
+        const auto record = "] refused a request from a web page: " + named + "\n";
+        const auto before = count(log.text(), record);
+        const auto answer = ask(request);
+        EXPECT_EQ(answer.status, 403u) << request;
+        EXPECT_EQ(answer.body, "") << request;
+        EXPECT_EQ(count(log.text(), record), before + 1) << request;
+    };
+
+    for (const auto& [request, named] : while_idle) {
+        refuse(request, named);
+    }
+    EXPECT_NE(ask(kStatus).body.find(R"("engine_state":"NotRunning")"), std::string::npos);
+
+    ASSERT_EQ(ask(post_connect(connect_body, own_host + kJson)).status, 200u);
+    ASSERT_TRUE(eventually([&] { return ask(kStatus).body.find("\"Running\"") != std::string::npos; }));
+    for (const auto& [request, named] : while_running) {
+        refuse(request, named);
+    }
+    EXPECT_NE(ask(kStatus).body.find(R"("engine_state":"Running")"), std::string::npos);
+    EXPECT_EQ(count(log.text(), "refused a request"), std::size(while_idle) + std::size(while_running));
+
+    // The program's own clients: their Host names the loopback address or localhost with the port,
+    // or they send none.
+    for (const auto* host : {"127.0.0.1:", "localhost:", "LocalHost:"}) {
+        EXPECT_EQ(ask("GET /status HTTP/1.1\r\nHost: " + std::string(host) + port + "\r\n\r\n").status, 200u) << host;
+    }
+    EXPECT_EQ(ask("GET /status HTTP/1.0\r\n\r\n").status, 200u);
+    EXPECT_EQ(ask(disconnect_with(own_host)).body,
+              R"({"ok":true,"status":"disconnected","data":{"ok":true,"status":"disconnected"},"error":null})");
 }
 
 }  // namespace

@@ -73,7 +73,10 @@ TEST_F(Framework, UnmatchedPathsAndMethodsAre404WithAnEmptyBody)
         LoopbackClient client(service.endpoint());
         client.send(request);
         const auto answer = client.read_answer();
-        ASSERT_TRUE(answer) << request;
+        EXPECT_TRUE(answer) << request;
+        if (!answer) {
+            continue;
+        }
         EXPECT_EQ(answer->status, 404u) << request;
         EXPECT_EQ(answer->body, "") << request;
         EXPECT_EQ(answer->header("allow"), std::nullopt);
@@ -97,7 +100,10 @@ TEST_F(Framework, MalformedRequestsAndOtherVersionsAre400AndClosed)
         LoopbackClient client(service.endpoint());
         client.send(request);
         const auto answer = client.read_answer();
-        ASSERT_TRUE(answer) << request;
+        EXPECT_TRUE(answer) << request;
+        if (!answer) {
+            continue;
+        }
         EXPECT_EQ(answer->status, 400u) << request;
         EXPECT_EQ(answer->body, "") << request;
         EXPECT_TRUE(client.closed_without_answer()) << request;
@@ -123,7 +129,10 @@ TEST_F(Framework, OverlongHeadsAre431AndClosed)
         LoopbackClient client(service.endpoint());
         client.send(request);
         const auto answer = client.read_answer();
-        ASSERT_TRUE(answer);
+        EXPECT_TRUE(answer);
+        if (!answer) {
+            continue;
+        }
         EXPECT_EQ(answer->status, 431u);
         EXPECT_TRUE(client.closed_without_answer());
     }
@@ -250,7 +259,10 @@ TEST_F(Timeouts, AFirstHeadNotCompleteInTimeIs408AndClosed)
         client.send(start);
         const auto began = std::chrono::steady_clock::now();
         const auto answer = client.read_answer();
-        ASSERT_TRUE(answer) << start;
+        EXPECT_TRUE(answer) << start;
+        if (!answer) {
+            continue;
+        }
         EXPECT_EQ(answer->status, 408u);
         EXPECT_GE(std::chrono::steady_clock::now() - began, 400ms);
         EXPECT_TRUE(client.closed_without_answer());

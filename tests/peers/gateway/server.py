@@ -1,6 +1,7 @@
 """The gateway: listener, TLS, the login and tunnel exchanges, the TUN device and the commands."""
 
 import asyncio
+import os
 import secrets
 import ssl
 import weakref
@@ -23,7 +24,7 @@ class Gateway:
         self.tun = tun
         self._server = None
         self._port = options.port
-        self._sessions = set()          # webvpnc values handed out and not revoked
+        self._sessions = self._load_sessions()  # webvpnc values handed out and not revoked
         self._revoked = set()           # webvpnc values a 401 answer took back
         self._forced_tunnel_status = []
         self._tunnels = []
@@ -117,6 +118,7 @@ class Gateway:
             if status == 401 and token in self._sessions:
                 self._sessions.discard(token)
                 self._revoked.add(token)
+                self._save_sessions()
             return status, []
         return 200, self._tunnel_headers()
 
@@ -135,6 +137,21 @@ class Gateway:
         headers += [("X-CSTP-MTU", "1400"), ("X-CSTP-Keepalive", "20"), ("X-CSTP-DPD", "30")]
         return headers
 
+    def _load_sessions(self) -> set:
+        path = self.options.sessions
+        if not path or not os.path.exists(path):
+            return set()
+        with open(path) as f:
+            return {line.strip() for line in f if line.strip()}
+
+    def _save_sessions(self) -> None:
+        path = self.options.sessions
+        if not path:
+            return
+        with open(path + ".tmp", "w") as f:
+            f.writelines(token + "\n" for token in sorted(self._sessions))
+        os.replace(path + ".tmp", path)
+
     def is_revoked(self, token) -> bool:
         return token in self._revoked
 
@@ -144,6 +161,7 @@ class Gateway:
     def new_session(self) -> str:
         token = secrets.token_hex(16)
         self._sessions.add(token)
+        self._save_sessions()
         return token
 
     async def run_tunnel(self, connection, reader, writer) -> str:
@@ -291,6 +309,8 @@ class Conversation:
             token = request.cookies().get("webvpnc")
             if self._gateway.is_revoked(token):
                 self._violation("webvpnc sent again after a 401 answer took it back")
+            if self._options.answer_delay:
+                await asyncio.sleep(self._options.answer_delay)
             route = (request.method, request.path)
             if route == ("POST", "/"):
                 outcome = await self._init(entry, request, token)

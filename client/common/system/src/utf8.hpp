@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace halvane::system {
@@ -12,5 +13,9 @@ namespace halvane::system {
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& position);
 
 bool valid_utf8(std::string_view text);
+
+// Decodes `bytes` as UTF-8; each maximal invalid subsequence becomes one U+FFFD, so the result is
+// always valid UTF-8 and ASCII bytes (CR, LF, ":") keep their positions relative to each other.
+std::string decode_utf8_lossy(std::string_view bytes);
 
 }  // namespace halvane::system

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvane::server {
 
@@ -23,6 +24,9 @@ struct RequestHead {
     std::optional<std::string> content_encoding;
     std::optional<std::uint64_t> content_length;
     bool expect_continue = false;
+    // For the loopback guard: every Host field as sent, and the first Origin field.
+    std::vector<std::string> hosts;
+    std::optional<std::string> origin;
 
     // The target without its query, for routing; the path of an absolute-form target.
     [[nodiscard]] std::string_view path() const;

@@ -52,6 +52,8 @@ void RequestParser::on_field_impl(http::field name, boost::beast::string_view, b
     case http::field::content_type: keep_first(head_.content_type); break;
     case http::field::content_encoding: keep_first(head_.content_encoding); break;
     case http::field::expect: head_.expect_continue = boost::beast::iequals(value, "100-continue"); break;
+    case http::field::host: head_.hosts.emplace_back(value.data(), value.size()); break;
+    case http::field::origin: keep_first(head_.origin); break;
     default: break;
     }
 }

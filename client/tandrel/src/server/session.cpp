@@ -1,7 +1,9 @@
 #include "server/session.hpp"
 
 #include "decoding/body_decoder.hpp"
+#include "logger.hpp"
 #include "server/json_body.hpp"
+#include "server/loopback_guard.hpp"
 #include "server/request_error.hpp"
 #include "server/worker.hpp"
 
@@ -9,7 +11,6 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 
@@ -49,6 +50,9 @@ ConnectionField connection_field(unsigned version, bool keep_alive)
 Session::Session(asio::ip::tcp::socket socket, Worker& worker, Clock::time_point accepted_at)
     : socket_(std::move(socket)), worker_(worker), accepted_at_(accepted_at), timer_(socket_.get_executor())
 {
+    boost::system::error_code error;
+    const auto local = socket_.local_endpoint(error);
+    local_port_ = error ? 0 : local.port();
     worker_.session_opened(this);
 }
 
@@ -115,6 +119,13 @@ asio::awaitable<void> Session::serve()
             }
             co_return;
         }
+        // Before any route is looked at: a refused request must not reach a handler, nor tell
+        // which paths exist.
+        if (const auto refused = loopback_guard_refusal(parser.head(), local_port_)) {
+            logging::warn(kServerLogTarget, "refused a request from a web page: {}", *refused);
+            co_await answer_and_close(empty_answer(403));
+            co_return;
+        }
         const bool keep_alive = parser.keep_alive();
         const unsigned version = parser.head().version;
         const auto answer = co_await handle(parser);
@@ -139,12 +150,12 @@ asio::awaitable<void> Session::serve()
 
 asio::awaitable<bool> Session::next_request_begins()
 {
+    // A wait rather than a read: a read would first try the socket at once, which right after an
+    // answer finds nothing and costs a system call per request; the head's read follows the wait.
     arm(Clock::now() + worker_.settings().keep_alive);
-    const auto [error, received] =
-        co_await socket_.async_read_some(buffer_.prepare(boost::beast::read_size(buffer_, 65536)), as_result);
-    buffer_.commit(received);
+    const auto [error] = co_await socket_.async_wait(asio::ip::tcp::socket::wait_read, as_result);
     disarm();
-    co_return !error && received > 0;
+    co_return !error;
 }
 
 asio::awaitable<Session::Answer> Session::handle(RequestParser& parser)

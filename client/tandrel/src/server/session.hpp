@@ -69,6 +69,8 @@ private:
     asio::ip::tcp::socket socket_;
     Worker& worker_;
     Clock::time_point accepted_at_;
+    // The port the client connected to, which its Host field names.
+    std::uint16_t local_port_ = 0;
     asio::steady_timer timer_;
     std::uint64_t deadline_phase_ = 0;
     bool deadline_reached_ = false;

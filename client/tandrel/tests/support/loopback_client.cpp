@@ -133,7 +133,7 @@ std::string request_with_body(std::string_view method, std::string_view target, 
                               std::string_view body)
 {
     std::string request;
-    request.append(method).append(" ").append(target).append(" HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    request.append(method).append(" ").append(target).append(" HTTP/1.1\r\n");
     request.append(extra_headers);
     request.append("Content-Length: ").append(std::to_string(body.size())).append("\r\n\r\n");
     request.append(body);

@@ -1,6 +1,8 @@
 #include "test_service.hpp"
 
-#include "app.hpp"
+#include "api_routes.hpp"
+
+#include <recording_sink.hpp>
 
 #include <stdexcept>
 #include <thread>
@@ -63,7 +65,8 @@ server::ServerSettings test_settings()
 }
 
 TestService::TestService(server::ServerSettings settings)
-    : state(std::make_shared<const tandrel::AppState>(tandrel::AppState{engine::engine_new(runs.run())}))
+    : state(std::make_shared<const tandrel::AppState>(
+          tandrel::AppState{engine::engine_new(runs.run(), std::make_shared<engine::test::RecordingSink>())}))
 {
     auto bound = server::HttpServer::bind(std::move(settings));
     if (!bound) {
@@ -82,17 +85,6 @@ TestService::~TestService()
     runs.gate.open();
     engine::engine_disconnect(state->engine);
     server.reset();
-}
-
-bool eventually(const std::function<bool()>& predicate)
-{
-    for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-        if (predicate()) {
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return predicate();
 }
 
 }  // namespace halvane::testing

@@ -3,6 +3,8 @@
 #include "app_state.hpp"
 #include "server/http_server.hpp"
 
+#include <eventually.hpp>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -47,8 +49,5 @@ public:
     std::shared_ptr<const tandrel::AppState> state;
     std::unique_ptr<server::HttpServer> server;
 };
-
-// Polls until `predicate` holds, for at most 10 s.
-bool eventually(const std::function<bool()>& predicate);
 
 }  // namespace halvane::testing

@@ -30,6 +30,11 @@ using testing::runEventsFor;
 using testing::waitUntil;
 using namespace std::chrono_literals;
 
+QByteArray fileContent(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 const QString kInvitePrefix = QStringLiteral("请分享给好友，获30天免费试用。链接");
 
 class SettingsPageTest : public ::testing::Test {
@@ -118,25 +123,23 @@ TEST_F(SettingsPageTest, AnOpeningStartsOnTheAccountTabWithEveryOptionTicked) {
     EXPECT_EQ(settings.subscriptionNote(), std::nullopt);
     EXPECT_EQ(settings.signButtonText(), QStringLiteral("Sign In"));
 
-    // The marks change and go nowhere: a new opening shows all five ticked again.
-    settings.setProperty("networkLock", false);
-    settings.setProperty("allowLan", false);
-    settings.setProperty("shareDiagnostics", false);
-    settings.setProperty("ipv6LeakProtection", false);
-    EXPECT_FALSE(settings.networkLock() || settings.allowLan() || settings.shareDiagnostics() ||
-                 settings.ipv6LeakProtection());
+    // The marks change and go nowhere: nothing is saved, and a new opening shows all five ticked.
+    const QByteArray preferencesBefore = fileContent(test.preferenceFile());
+    for (const char* mark : {"networkLock", "allowLan", "shareDiagnostics", "ipv6LeakProtection"}) {
+        EXPECT_TRUE(settings.setProperty(mark, false));
+        EXPECT_FALSE(settings.property(mark).toBool()) << mark;
+    }
     EXPECT_FALSE(settings.setProperty("ownDnsOnly", false));
     settings.selectTab(static_cast<int>(NuvSettingsPageState::PreferencesTab::about));
     settings.selectTab(7);
     EXPECT_EQ(settings.selectedTab(), NuvSettingsPageState::PreferencesTab::about);
+    runEventsFor(50ms);
+    EXPECT_EQ(fileContent(test.preferenceFile()), preferencesBefore);
 
     NuvSettingsPageState& reopened = open();
     EXPECT_TRUE(reopened.networkLock() && reopened.allowLan() && reopened.shareDiagnostics() &&
                 reopened.ipv6LeakProtection() && reopened.ownDnsOnly());
     EXPECT_EQ(reopened.selectedTab(), NuvSettingsPageState::PreferencesTab::account);
-    EXPECT_FALSE(QFile::exists(test.preferenceFile()) &&
-                 QFile(test.preferenceFile()).open(QIODevice::ReadOnly) &&
-                 QString::fromUtf8(QFile(test.preferenceFile()).readAll()).contains(QStringLiteral("Lock")));
 }
 
 TEST_F(SettingsPageTest, SignedInIsATokenOrAUserNameWithAPassword) {

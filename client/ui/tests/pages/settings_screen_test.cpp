@@ -138,9 +138,23 @@ TEST_F(SettingsScreenTest, TheRowsAnswerTheirClicks) {
     ASSERT_TRUE(shown.click(QStringLiteral("shareDiagnosticsRowBox")));
     EXPECT_FALSE(shown.findItem(QStringLiteral("shareDiagnosticsRowBox"))->property("checked").toBool());
 
-    // About: the version; the back arrow returns to the main screen.
+    // About: the version, and each article by its id; back from one shows the tab as it was.
     ASSERT_TRUE(shown.click(QStringLiteral("settingsTab3")));
     EXPECT_EQ(shown.findItem(QStringLiteral("versionRow"))->property("value").toString(), QStringLiteral("0.1.0"));
+    const std::vector<std::pair<QString, QString>> articles{{QStringLiteral("privacyPolicyRow"), QStringLiteral("id=11")},
+                                                            {QStringLiteral("serviceAgreementRow"), QStringLiteral("id=10")},
+                                                            {QStringLiteral("openSourceRow"), QStringLiteral("id=12")}};
+    for (const auto& [row, query] : articles) {
+        SCOPED_TRACE(row.toStdString());
+        web.reset();
+        ASSERT_TRUE(shown.click(row));
+        ASSERT_TRUE(waitUntil([&] { return shown.findItem(QStringLiteral("privacyBody")) != nullptr; }));
+        ASSERT_EQ(web.requests().size(), 1);
+        EXPECT_EQ(web.requests().first().path, QStringLiteral("/api/portal/Pages/read?") + query);
+        ASSERT_TRUE(shown.click(QStringLiteral("privacyBack")));
+        ASSERT_TRUE(shown.waitUntilPagesSettle());
+        EXPECT_NE(shown.findItem(QStringLiteral("aboutCard")), nullptr);
+    }
     ASSERT_TRUE(shown.click(QStringLiteral("settingsBack")));
     EXPECT_TRUE(waitUntil([&] { return shown.findItem(QStringLiteral("settingsTitle")) == nullptr; }));
     EXPECT_EQ(shown.frame().router()->depth(), 1);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QTest>
 
 #include "event_loop.hpp"
 #include "loaded_app.hpp"
@@ -29,6 +30,8 @@ import Halvane.Ui
 
 Rectangle {
     width: 1000; height: 250; color: "white"
+    property int clicksBeneath: 0
+    MouseArea { anchors.fill: parent; onClicked: parent.clicksBeneath += 1 }
     Item { x: 0; width: 250; height: 250; clip: true
         ConnectionAnimation { anchors.centerIn: parent; width: 190; height: 190; isConnecting: true } }
     Item { x: 250; width: 250; height: 250; clip: true
@@ -115,6 +118,15 @@ TEST_F(FiguresScreenshotTest, EachFigureShowsItsColoursWhereItsShapeIs) {
     // The first floating circle (left 0.12, top 0.18, 140 across, orbit of 18): blue near its middle.
     const QColor circle = pixel(750 + 100, 115);
     EXPECT_GE(circle.blue() - circle.red(), 10) << circle.name().toStdString();
+}
+
+TEST_F(FiguresScreenshotTest, PressesGoThroughEveryFigure) {
+    for (const QPoint at : {QPoint(125 + 60, 125), QPoint(375, 125 - 60), QPoint(625, 125 - 57), QPoint(850, 115),
+                            QPoint(800, 20)}) {
+        QTest::mouseClick(&app.window, Qt::LeftButton, Qt::NoModifier, at);
+    }
+    testing::settle();
+    EXPECT_EQ(scene->property("clicksBeneath").toInt(), 5);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct AdapterSettings {
     std::vector<asio::ip::address> dns_servers;
 };
 
+// What became of a packet handed to the adapter.
+enum class PacketWrite { delivered, dropped };
+
 // The layer-3 virtual adapter: whole IP packets in and out, no link-layer header. Used by the packet
 // pump only, on the engine thread. Destroying it ends the packet exchange and removes the device.
 class Adapter {
@@ -50,8 +54,42 @@ public:
     // read against something else must look at the read's result whenever it completed.
     virtual asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) = 0;
 
-    // Hands one packet to the system. Never waits: a full queue is a refused write.
-    virtual IoResult<void> write_packet(asio::const_buffer packet) = 0;
+    // Takes one packet that is already waiting, as read_packet does, without waiting for one:
+    // asio::error::would_block when none is. Lets the pump gather what has queued up behind a packet
+    // and send it in one write.
+    virtual IoResult<std::size_t> try_read_packet(asio::mutable_buffer into) = 0;
+
+    // Hands one packet to the system. Never waits: a full queue is a refused write. A payload that
+    // the system does not take for an IP packet at all is dropped, and the adapter stays usable.
+    virtual IoResult<PacketWrite> write_packet(asio::const_buffer packet) = 0;
+
+    // How a write of several packets went: how many the system handled from the front (delivered or
+    // dropped), the bytes of those it delivered, and, when not all were handled, why the next one was
+    // refused.
+    struct WriteOutcome {
+        std::size_t handled = 0;
+        std::uint64_t delivered_bytes = 0;
+        IoResult<void> result;
+    };
+
+    // Hands `packets` to the system in order, as write_packet would one by one; a layer may take
+    // several together in one system call. Stops at the first refusal.
+    virtual WriteOutcome write_packets(std::span<const asio::const_buffer> packets)
+    {
+        WriteOutcome outcome;
+        for (const auto& packet : packets) {
+            const auto written = write_packet(packet);
+            if (!written) {
+                outcome.result = std::unexpected(written.error());
+                break;
+            }
+            ++outcome.handled;
+            if (*written == PacketWrite::delivered) {
+                outcome.delivered_bytes += packet.size();
+            }
+        }
+        return outcome;
+    }
 };
 
 // Creates an adapter whose reads complete on `executor`; the error text names the layer's reason.

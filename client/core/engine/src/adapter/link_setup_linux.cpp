@@ -7,6 +7,7 @@
 #include <linux/rtnetlink.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -89,6 +90,55 @@ std::expected<void, std::string> set_link_mtu(int if_index, std::uint32_t mtu)
 std::expected<void, std::string> bring_link_up(int if_index)
 {
     return change_link(if_index, IFF_UP, std::nullopt, "bringing the link up");
+}
+
+std::expected<void, std::string> remove_link_addresses(int if_index)
+{
+    const std::string what = "removing old addresses";
+    auto socket = netlink::Socket::open();
+    if (!socket) {
+        return std::unexpected(what + ": " + std::strerror(socket.error()));
+    }
+    ifaddrmsg query{};
+    query.ifa_family = AF_UNSPEC;
+    netlink::Request dump(RTM_GETADDR, 0, query);
+    const auto sequence = socket->send_dump(dump);
+    if (!sequence) {
+        return std::unexpected(what + ": " + std::strerror(sequence.error()));
+    }
+    // Collected whole before any is deleted: the dump must not change under its own reading.
+    std::vector<netlink::Request> deletions;
+    const auto received = socket->receive_dump(*sequence, [&](const netlink::Message& message) -> std::expected<void, int> {
+        if (message.type != RTM_NEWADDR) {
+            return {};
+        }
+        const auto parsed = netlink::parse_payload<ifaddrmsg>(message.payload);
+        if (!parsed) {
+            return std::unexpected(parsed.error());
+        }
+        const auto& [entry, attributes] = *parsed;
+        if (entry.ifa_index != static_cast<std::uint32_t>(if_index)) {
+            return {};
+        }
+        netlink::Request deletion(RTM_DELADDR, 0, entry);
+        for (const auto attribute : {IFA_LOCAL, IFA_ADDRESS}) {
+            if (const auto value = attributes.find(attribute)) {
+                deletion.add_bytes(attribute, *value);
+            }
+        }
+        deletions.push_back(std::move(deletion));
+        return {};
+    });
+    if (!received) {
+        return std::unexpected(what + ": " + std::strerror(received.error()));
+    }
+    for (auto& deletion : deletions) {
+        // Deleting a primary IPv4 address takes its secondary ones with it.
+        if (auto removed = socket->change(deletion); !removed && removed.error() != EADDRNOTAVAIL) {
+            return std::unexpected(what + ": " + std::strerror(removed.error()));
+        }
+    }
+    return {};
 }
 
 std::expected<void, std::string> add_link_address(int if_index, const asio::ip::address& address,

@@ -22,4 +22,8 @@ std::expected<void, std::string> add_link_address(int if_index, const asio::ip::
 
 std::expected<void, std::string> bring_link_up(int if_index);
 
+// Takes every address off the link. A device left behind by an earlier program may still carry its
+// addresses; adding ours beside them would fail on an equal one and leave stale ones in place.
+std::expected<void, std::string> remove_link_addresses(int if_index);
+
 }  // namespace halvane::engine

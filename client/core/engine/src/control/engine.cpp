@@ -25,10 +25,10 @@ EngineAnswer guarded(Operation&& operation)
 
 }  // namespace
 
-Engine engine_new(ConnectionRun run, std::size_t thread_stack_size)
+Engine engine_new(ConnectionRun run, std::shared_ptr<EngineSink> sink, std::size_t thread_stack_size)
 {
     return Engine{std::make_shared<EngineRecord>(), std::make_shared<const ConnectionRun>(std::move(run)),
-                  thread_stack_size};
+                  std::move(sink), thread_stack_size};
 }
 
 EngineAnswer engine_connect(const Engine& engine, EngineConfig config)
@@ -48,9 +48,9 @@ EngineAnswer engine_connect(const Engine& engine, EngineConfig config)
         auto thread = EngineThread::spawn(
             engine.thread_stack_size,
             [config = std::move(config), shared_record = engine.record, bytes_in = inner.bytes_in,
-             bytes_out = inner.bytes_out, token, run = engine.run]() mutable {
+             bytes_out = inner.bytes_out, token, run = engine.run, sink = engine.sink]() mutable {
                 engine_thread_main(std::move(config), std::move(shared_record), std::move(bytes_in),
-                                   std::move(bytes_out), std::move(token), *run);
+                                   std::move(bytes_out), std::move(token), *run, *sink);
             });
         if (!thread) {
             return std::unexpected("failed to spawn thread: " + thread.error().message() + " (os error " +

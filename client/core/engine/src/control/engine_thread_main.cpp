@@ -1,7 +1,5 @@
 #include "control/engine.hpp"
 
-#include "logger.hpp"
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -38,27 +36,30 @@ std::unique_ptr<asio::io_context> build_runtime()
 }  // namespace
 
 void engine_thread_main(EngineConfig config, SharedEngineRecord record, ByteCounter bytes_in, ByteCounter bytes_out,
-                        SharedCancellationToken cancel_token, const ConnectionRun& run)
+                        SharedCancellationToken cancel_token, const ConnectionRun& run, EngineSink& sink)
 {
     std::unique_ptr<asio::io_context> runtime;
     try {
         runtime = build_runtime();
     } catch (const boost::system::system_error& error) {
-        logging::error(kEngineLogTarget, "failed to build the engine thread's runtime: {} (os error {})",
-                       error.code().message(), error.code().value());
+        sink.error("failed to build the engine thread's runtime: {} (os error {})", error.code().message(),
+                   error.code().value());
         end_of_run_clearing(*record);
         return;
     }
 
     // The runtime runs until the run completes; whatever the run left pending is dropped with it.
+    // A run that ends by an exception never reached its own end-of-run clearing, and its locals are
+    // gone by the time this handler runs, so the clearing is done here: otherwise the record would
+    // keep a run that no thread carries any more, and every later connect would be refused.
     asio::co_spawn(*runtime,
-                   run(std::move(config), std::move(record), std::move(bytes_in), std::move(bytes_out),
+                   run(std::move(config), record, std::move(bytes_in), std::move(bytes_out),
                        std::move(cancel_token)),
-                   [&runtime](std::exception_ptr failure) {
+                   [&runtime, &sink, &record](std::exception_ptr failure) {
                        runtime->stop();
                        if (failure) {
-                           logging::error(kEngineLogTarget, "connection run ended abnormally: {}",
-                                          describe(failure));
+                           sink.error("connection run ended abnormally: {}", describe(failure));
+                           end_of_run_clearing(*record);
                        }
                    });
     runtime->run();

@@ -11,7 +11,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -20,27 +19,24 @@ namespace halvane::engine {
 namespace {
 
 constexpr std::size_t kAdapterReadAreaSize = 1600;
+// A cycle stops taking waiting packets from the adapter once its frames reach this size: large
+// enough that system calls per byte stop mattering, small enough that the gateway's direction is
+// not kept waiting long.
+constexpr std::size_t kBatchBound = 65536;
 constexpr std::size_t kGrowableBufferReserve = 102400;
 // A TLS read hands over at most one record of plaintext, so more room than that is not used.
 constexpr std::size_t kPreferredStreamRead = 16384;
 
 constexpr std::string_view kShutdown = "shutdown";
 
-// The pump's notes bypass the logger and go straight to the console.
-void write_line(std::FILE* to, std::string_view text)
-{
-    std::string line(text);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), to);
-    std::fflush(to);
-}
-
 }  // namespace
 
 PacketPump::PacketPump(asio::any_io_executor executor, std::unique_ptr<Adapter> adapter,
                        std::unique_ptr<GatewayStream> stream, WriteDeadline::Clock::duration write_timeout,
-                       SharedCancellationToken cancel_token, ByteCounter bytes_in, ByteCounter bytes_out)
+                       SharedCancellationToken cancel_token, ByteCounter bytes_in, ByteCounter bytes_out,
+                       EngineSink& sink)
     : executor_(executor),
+      sink_(sink),
       bytes_out_(std::move(bytes_out)),
       bytes_in_(std::move(bytes_in)),
       stream_(std::move(stream)),
@@ -56,6 +52,8 @@ PacketPump::PacketPump(asio::any_io_executor executor, std::unique_ptr<Adapter> 
       stream_source_(executor),
       random_(std::random_device{}())
 {
+    // The bound is checked before each read, so the read that crosses it may add its frames on top.
+    batch_.reserve(kBatchBound + kMaxFrameSize);
 }
 
 asio::awaitable<RelayResult> PacketPump::run()
@@ -153,21 +151,48 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_adapter_read()
 {
     const auto result = *adapter_source_.result;
     if (!result) {
-        write_line(stderr, "error reading tun: " + result.error().message());
+        sink_.print_line(ConsoleStream::err, "error reading tun: " + result.error().message());
         co_return "Error reading tun";
     }
     if (*result == 0) {
-        write_line(stdout, "reading tun returned 0");
+        sink_.print_line(ConsoleStream::out, "reading tun returned 0");
         co_return kShutdown;
     }
-    if (auto end = co_await send_packets(std::span(read_area_).first(*result))) {
-        co_return end;
+    batch_.clear();
+    batch_packet_bytes_ = 0;
+    frame_packets(std::span(read_area_).first(*result));
+    const bool adapter_open = gather_waiting_packets();
+    if (!batch_.empty()) {
+        if (auto end = co_await send_frames(batch_)) {
+            co_return end;
+        }
+        bytes_in_->fetch_add(batch_packet_bytes_, std::memory_order_relaxed);
     }
-    hand_back(adapter_source_);
+    if (adapter_open) {
+        hand_back(adapter_source_);
+    }
     co_return std::nullopt;
 }
 
-asio::awaitable<PacketPump::EndReason> PacketPump::send_packets(std::span<const std::uint8_t> fresh)
+bool PacketPump::gather_waiting_packets()
+{
+    while (batch_.size() < kBatchBound) {
+        auto taken = adapter_->try_read_packet(asio::buffer(read_area_));
+        if (!taken && taken.error() == asio::error::would_block) {
+            return true;
+        }
+        if (!taken || *taken == 0) {
+            // The end or failure is the adapter source's result for the next cycle, after the packets
+            // taken before it have gone out, just as if it had come from a read of its own.
+            adapter_source_.result = std::move(taken);
+            return false;
+        }
+        frame_packets(std::span(read_area_).first(*taken));
+    }
+    return true;
+}
+
+void PacketPump::frame_packets(std::span<const std::uint8_t> fresh)
 {
     // Packets normally arrive whole, one per read: they are framed straight from the read area, and
     // only a tail that does not complete a packet is kept in the adapter buffer.
@@ -192,10 +217,10 @@ asio::awaitable<PacketPump::EndReason> PacketPump::send_packets(std::span<const 
             break;
         case PacketCut::Kind::packet: {
             const auto packet = pending.subspan(offset, cut.length);
-            if (auto end = co_await send_frame(encode_frame(frame_type::CSTP_DATA, packet, frame_area()))) {
-                co_return end;
-            }
-            bytes_in_->fetch_add(packet.size(), std::memory_order_relaxed);
+            const auto at = batch_.size();
+            batch_.resize(at + kFrameHeaderSize + packet.size());
+            encode_frame(frame_type::CSTP_DATA, packet, std::span(batch_).subspan(at));
+            batch_packet_bytes_ += packet.size();
             offset += cut.length;
             break;
         }
@@ -206,49 +231,64 @@ asio::awaitable<PacketPump::EndReason> PacketPump::send_packets(std::span<const 
     } else {
         adapter_buffer_.append(pending.subspan(offset));
     }
-    co_return std::nullopt;
 }
 
 asio::awaitable<PacketPump::EndReason> PacketPump::on_stream_read()
 {
     const auto result = *stream_source_.result;
     if (!result && result.error() != asio::error::eof) {
-        write_line(stderr, "error reading tls: " + result.error().message());
+        sink_.print_line(ConsoleStream::err, "error reading tls: " + result.error().message());
         co_return "Error reading tls";
     }
     if (!result || *result == 0) {
-        write_line(stdout, "reading tls returned 0");
+        sink_.print_line(ConsoleStream::out, "reading tls returned 0");
         co_return kShutdown;
     }
     gateway_buffer_.commit(*result);
+    // The payloads go to the adapter straight from the gateway buffer, which stays as it is until the
+    // stream source is handed back; consecutive ones go together.
+    incoming_packets_.clear();
     while (const auto frame = take_frame(gateway_buffer_)) {
         if (frame->type != frame_type::CSTP_DATA) {
+            if (auto end = write_incoming_packets()) {
+                co_return end;
+            }
             if (auto end = co_await on_control_frame(*frame)) {
                 co_return end;
             }
             continue;
         }
-        // The payload goes to the adapter straight from the gateway buffer.
         if (!frame->payload.empty()) {
-            if (!adapter_->write_packet(asio::buffer(frame->payload.data(), frame->payload.size()))) {
-                co_return "write to tun failed";
-            }
-            bytes_out_->fetch_add(frame->payload.size(), std::memory_order_relaxed);
+            incoming_packets_.emplace_back(frame->payload.data(), frame->payload.size());
         }
+    }
+    if (auto end = write_incoming_packets()) {
+        co_return end;
     }
     hand_back(stream_source_);
     co_return std::nullopt;
+}
+
+PacketPump::EndReason PacketPump::write_incoming_packets()
+{
+    const auto outcome = adapter_->write_packets(incoming_packets_);
+    bytes_out_->fetch_add(outcome.delivered_bytes, std::memory_order_relaxed);
+    incoming_packets_.clear();
+    if (!outcome.result) {
+        return "write to tun failed";
+    }
+    return std::nullopt;
 }
 
 asio::awaitable<PacketPump::EndReason> PacketPump::on_control_frame(const GatewayFrame& frame)
 {
     switch (frame.type) {
     case frame_type::DPD_REQ:
-        write_line(stdout, "sending DPD-RESP, payload_size=" + std::to_string(frame.payload.size()));
-        co_return co_await send_frame(
+        sink_.print_line(ConsoleStream::out, "sending DPD-RESP, payload_size=" + std::to_string(frame.payload.size()));
+        co_return co_await send_frames(
             encode_frame(frame_type::DPD_RESP, frame.payload, frame_area()));
     case frame_type::CSTP_KEEPALIVE:
-        co_return co_await send_frame(kKeepAliveFrame);
+        co_return co_await send_frames(kKeepAliveFrame);
     case frame_type::CSTP_DISCONNECT:
     case frame_type::CSTP_TERMINATE:
         co_return kShutdown;
@@ -257,7 +297,7 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_control_frame(const Gatewa
     }
 }
 
-asio::awaitable<PacketPump::EndReason> PacketPump::send_frame(std::span<const std::uint8_t> frame)
+asio::awaitable<PacketPump::EndReason> PacketPump::send_frames(std::span<const std::uint8_t> frames)
 {
     if (late_expiry_) {
         // An earlier write or flush finished just as its deadline passed: the cancellation found
@@ -266,7 +306,7 @@ asio::awaitable<PacketPump::EndReason> PacketPump::send_frame(std::span<const st
         co_await asio::this_coro::reset_cancellation_state();
     }
     deadline_.start();
-    const auto written = co_await stream_->write_all(asio::buffer(frame.data(), frame.size()));
+    const auto written = co_await stream_->write_all(asio::buffer(frames.data(), frames.size()));
     if (auto end = bounded_end(written, "write to TLS timed out", "write to TLS failed")) {
         co_return end;
     }

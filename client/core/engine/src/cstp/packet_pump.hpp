@@ -31,7 +31,7 @@ class PacketPump {
 public:
     PacketPump(asio::any_io_executor executor, std::unique_ptr<Adapter> adapter, std::unique_ptr<GatewayStream> stream,
                WriteDeadline::Clock::duration write_timeout, SharedCancellationToken cancel_token, ByteCounter bytes_in,
-               ByteCounter bytes_out);
+               ByteCounter bytes_out, EngineSink& sink);
     PacketPump(const PacketPump&) = delete;
     PacketPump& operator=(const PacketPump&) = delete;
 
@@ -64,10 +64,17 @@ private:
     Source pick_winner();
 
     asio::awaitable<EndReason> on_adapter_read();
-    asio::awaitable<EndReason> send_packets(std::span<const std::uint8_t> fresh);
+    // Takes the packets that are already waiting behind the one just read, while the batch is below
+    // its bound. Gives false when a read ended or failed: that result waits for the next cycle.
+    bool gather_waiting_packets();
+    // Cuts the packets that `fresh` completes and frames them into the batch.
+    void frame_packets(std::span<const std::uint8_t> fresh);
     asio::awaitable<EndReason> on_stream_read();
+    // Writes the packets of the data frames taken so far into the adapter and counts those it took.
+    EndReason write_incoming_packets();
     asio::awaitable<EndReason> on_control_frame(const GatewayFrame& frame);
-    asio::awaitable<EndReason> send_frame(std::span<const std::uint8_t> frame);
+    // Writes `frames` in one piece and flushes them, each under its own deadline.
+    asio::awaitable<EndReason> send_frames(std::span<const std::uint8_t> frames);
     // Ends a write or flush under the deadline: nothing when it succeeded, else the text for a time-out
     // or for a failure.
     EndReason bounded_end(const IoResult<void>& done, std::string_view timed_out, std::string_view failed);
@@ -81,6 +88,7 @@ private:
     asio::awaitable<void> stop_tasks();
 
     asio::any_io_executor executor_;
+    EngineSink& sink_;
 
     // Declared in the reverse of the order in which the pump releases them when it ends.
     ByteCounter bytes_out_;
@@ -92,8 +100,14 @@ private:
     std::vector<std::uint8_t> read_area_;
     ByteQueue gateway_buffer_;
 
-    // Every frame sent is built here, one at a time.
+    // The answers to the gateway's requests are built here, one at a time.
     std::unique_ptr<std::uint8_t[]> frame_area_;
+    // The data frames of the packets taken in one cycle, sent with one write, and the sum of those
+    // packets' lengths, counted once the write and its flush have succeeded.
+    std::vector<std::uint8_t> batch_;
+    std::uint64_t batch_packet_bytes_ = 0;
+    // The payloads of the data frames taken from the gateway buffer and not yet written.
+    std::vector<asio::const_buffer> incoming_packets_;
 
     WriteDeadline deadline_;
     bool late_expiry_ = false;

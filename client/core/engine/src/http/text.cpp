@@ -1,47 +1,20 @@
 #include "http/text.hpp"
 
+#include <utf8.hpp>
+
 #include <algorithm>
 
 namespace halvane::engine::text {
 namespace {
 
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
-
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// The length of a well-formed sequence led by `lead`, and the range its second byte must lie in
-// (which rules out overlong forms, surrogates and values above U+10FFFF); 0 when no sequence
-// starts with `lead`.
-struct SequenceShape {
-    std::size_t length;
-    unsigned char second_low;
-    unsigned char second_high;
-};
-
-SequenceShape shape_of(unsigned char lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
-    if (lead == 0xE0) return {3, 0xA0, 0xBF};
-    if (lead == 0xED) return {3, 0x80, 0x9F};
-    if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
-    if (lead == 0xF0) return {4, 0x90, 0xBF};
-    if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-    if (lead == 0xF4) return {4, 0x80, 0x8F};
-    return {0, 0, 0};
-}
-
-// Decodes the code point that starts at `at` in valid UTF-8 and the length of its sequence.
+// The code point that starts at `at` in valid UTF-8, and the length of its sequence.
 std::pair<char32_t, std::size_t> code_point_at(std::string_view utf8, std::size_t at)
 {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    // Bounded by the text's end, so that even a broken sequence is never read past it.
-    const std::size_t length = std::min<std::size_t>(lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4,
-                                                     utf8.size() - at);
-    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        value = (value << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
-    }
-    return {value, length};
+    auto end = at;
+    const auto code = system::next_code_point(utf8, end);
+    return {code.value_or(0xFFFD), end - at};
 }
 
 bool is_white_space(char32_t c)
@@ -96,42 +69,6 @@ int digit_value(char c)
 }
 
 }  // namespace
-
-std::string decode_utf8_lossy(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        if (lead < 0x80) {
-            out.push_back(bytes[at++]);
-            continue;
-        }
-        const auto shape = shape_of(lead);
-        // How many bytes from `at` form a valid prefix of a sequence: one U+FFFD replaces that
-        // prefix when the sequence is broken off, and the next byte starts afresh.
-        std::size_t valid = shape.length == 0 ? 0 : 1;
-        if (valid == 1 && at + 1 < bytes.size()) {
-            const auto second = static_cast<unsigned char>(bytes[at + 1]);
-            if (second >= shape.second_low && second <= shape.second_high) {
-                valid = 2;
-                while (valid < shape.length && at + valid < bytes.size() &&
-                       is_continuation(static_cast<unsigned char>(bytes[at + valid]))) {
-                    ++valid;
-                }
-            }
-        }
-        if (valid == shape.length && valid != 0) {
-            out.append(bytes.substr(at, valid));
-            at += valid;
-        } else {
-            out.append(replacement_character);
-            at += std::max<std::size_t>(valid, 1);
-        }
-    }
-    return out;
-}
 
 std::string_view trim_white_space(std::string_view utf8)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utf8.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,9 +12,7 @@
 // later step (trimming, splitting, number parsing) works on that text.
 namespace halvane::engine::text {
 
-// Decodes `bytes` as UTF-8; each maximal invalid subsequence becomes one U+FFFD, so the result is
-// always valid UTF-8 and ASCII bytes (CR, LF, ":") keep their positions relative to each other.
-std::string decode_utf8_lossy(std::string_view bytes);
+using system::decode_utf8_lossy;
 
 // Trimming and splitting by Unicode White_Space. `utf8` must be valid UTF-8.
 std::string_view trim_white_space(std::string_view utf8);

@@ -21,7 +21,8 @@ class GatewayStream {
 public:
     virtual ~GatewayStream() = default;
 
-    // Reads at least one byte into `into`. The gateway's orderly close is asio::error::eof.
+    // Reads at least one byte into `into`. Only the gateway's orderly close (its TLS closing alert)
+    // is asio::error::eof; a connection that ends any other way is an error.
     virtual asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) = 0;
 
     // Writes every byte of `bytes` or fails.

@@ -1,8 +1,6 @@
 #include "io/tls_gateway_stream.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -10,12 +8,10 @@ namespace halvane::engine {
 
 asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable_buffer into)
 {
-    auto [error, n] = co_await stream_.async_read_some(into, asio::as_tuple(asio::use_awaitable));
-    if (error == asio::ssl::error::stream_truncated) {
-        // A gateway that closes the TCP connection without a TLS close_notify has still ended the
-        // stream; what it sent before is complete.
-        error = asio::error::eof;
-    }
+    // Only the gateway's close_notify is an end (asio::error::eof). A TCP end without it arrives as
+    // ssl::error::stream_truncated and stays an error: the gateway's side of the session died, which
+    // is what reconnecting is for, and a truncated stream may also have lost data on the way.
+    const auto [error, n] = co_await stream_.async_read_some(into, asio::as_tuple(asio::use_awaitable));
     if (error && n == 0) {
         co_return std::unexpected(error);
     }

@@ -2,7 +2,6 @@
 
 #include <linux/netlink.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -35,41 +34,16 @@ std::expected<void, int> carried_error(const Message& message)
 
 std::expected<Socket, int> Socket::open()
 {
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) {
+    system::UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    if (!fd.valid()) {
         return std::unexpected(errno);
     }
-    Socket socket(fd);
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
         return std::unexpected(errno);
     }
-    return socket;
-}
-
-Socket::Socket(Socket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), next_sequence_(other.next_sequence_)
-{
-}
-
-Socket& Socket::operator=(Socket&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-        next_sequence_ = other.next_sequence_;
-    }
-    return *this;
-}
-
-Socket::~Socket()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    return Socket(std::move(fd));
 }
 
 std::expected<std::uint32_t, int> Socket::send(Request& request, std::uint16_t extra_flags)
@@ -79,7 +53,7 @@ std::expected<std::uint32_t, int> Socket::send(Request& request, std::uint16_t e
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     for (;;) {
-        const auto sent = ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&kernel),
+        const auto sent = ::sendto(fd_.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&kernel),
                                    sizeof(kernel));
         if (sent >= 0) {
             return sequence;
@@ -120,7 +94,7 @@ std::expected<void, int> Socket::receive(std::uint32_t sequence, const DumpVisit
         header.msg_namelen = sizeof(sender);
         header.msg_iov = &vector;
         header.msg_iovlen = 1;
-        const auto received = ::recvmsg(fd_, &header, 0);
+        const auto received = ::recvmsg(fd_.get(), &header, 0);
         if (received < 0) {
             if (errno == EINTR) {
                 continue;

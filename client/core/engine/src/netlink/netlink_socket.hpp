@@ -2,9 +2,12 @@
 
 #include "netlink/netlink_message.hpp"
 
+#include <unique_fd.hpp>
+
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <utility>
 
 namespace halvane::engine::netlink {
 
@@ -14,12 +17,6 @@ class Socket {
 public:
     // Gives errno when no socket can be made.
     static std::expected<Socket, int> open();
-
-    Socket(Socket&& other) noexcept;
-    Socket& operator=(Socket&& other) noexcept;
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket();
 
     // Sends a request that changes something and waits for the kernel's acknowledgement; a refusal
     // gives the kernel's errno.
@@ -34,13 +31,13 @@ public:
     std::expected<void, int> receive_dump(std::uint32_t sequence, const DumpVisitor& each);
 
 private:
-    explicit Socket(int fd) : fd_(fd) {}
+    explicit Socket(system::UniqueFd fd) : fd_(std::move(fd)) {}
 
     std::expected<std::uint32_t, int> send(Request& request, std::uint16_t extra_flags);
     // Receives answers to `sequence` until an acknowledgement or an end mark.
     std::expected<void, int> receive(std::uint32_t sequence, const DumpVisitor& each);
 
-    int fd_ = -1;
+    system::UniqueFd fd_;
     std::uint32_t next_sequence_ = 1;
 };
 

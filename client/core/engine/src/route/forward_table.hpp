@@ -34,6 +34,10 @@ struct ForwardRow {
 // Route types: delivered on the interface's own link, or through a next-hop router.
 inline constexpr std::uint32_t forward_type_direct = 3;
 inline constexpr std::uint32_t forward_type_indirect = 4;
+// The protocol of a route set by an administrator, a static route (Linux's RTPROT_STATIC). Network
+// managers and DHCP clients remove routes that carry their own protocol when they renew a lease or
+// reconfigure, so a route of ours must not carry theirs.
+inline constexpr std::uint32_t forward_proto_static = 4;
 // The value of a metric the system does not use.
 inline constexpr std::uint32_t forward_metric_unused = 0xFFFFFFFF;
 

@@ -11,6 +11,8 @@
 
 namespace halvane::engine {
 
+static_assert(forward_proto_static == RTPROT_STATIC);
+
 namespace {
 
 using netlink::Attributes;

@@ -25,11 +25,12 @@ bool is_host_route_to(const ForwardRow& row, std::string_view address)
     return dotted(row.dwForwardDest) == address && dotted(row.dwForwardMask) == host_mask;
 }
 
-std::expected<std::vector<ForwardRow>, std::string> read_table(ForwardTable& table, std::ostream& diagnostics)
+std::expected<std::vector<ForwardRow>, std::string> read_table(ForwardTable& table, EngineSink& sink)
 {
     auto rows = table.read();
     if (!rows) {
-        diagnostics << "GetIpForwardTable failed with error code " << rows.error().code << std::endl;
+        sink.print_line(ConsoleStream::out,
+                        fmt::format("GetIpForwardTable failed with error code {}", rows.error().code));
         return std::unexpected(rows.error().stage == ForwardTableReadError::Stage::request
                                    ? "GetIpForwardTable failed"
                                    : "Failed to GetIpForwardTable");
@@ -40,9 +41,9 @@ std::expected<std::vector<ForwardRow>, std::string> read_table(ForwardTable& tab
 }  // namespace
 
 std::expected<void, std::string> add_host_route(ForwardTable& table, std::string_view gateway_address,
-                                                std::ostream& diagnostics)
+                                                EngineSink& sink)
 {
-    const auto rows = read_table(table, diagnostics);
+    const auto rows = read_table(table, sink);
     if (!rows) {
         return std::unexpected(rows.error());
     }
@@ -76,6 +77,8 @@ std::expected<void, std::string> add_host_route(ForwardTable& table, std::string
     auto host_route = *best_default;
     host_route.dwForwardDest = gateway.s_addr;
     host_route.dwForwardMask = 0xFFFFFFFF;
+    // Ours, not a copy of the default route's "dhcp" or "ra" mark, which its owner may prune.
+    host_route.dwForwardProto = forward_proto_static;
     if (!table.add(host_route)) {
         return std::unexpected("Failed to add route");
     }
@@ -83,9 +86,9 @@ std::expected<void, std::string> add_host_route(ForwardTable& table, std::string
 }
 
 std::expected<void, std::string> remove_host_route(ForwardTable& table, std::string_view address,
-                                                   std::ostream& diagnostics)
+                                                   EngineSink& sink)
 {
-    const auto rows = read_table(table, diagnostics);
+    const auto rows = read_table(table, sink);
     if (!rows) {
         return std::unexpected(rows.error());
     }

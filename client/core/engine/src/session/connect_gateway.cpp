@@ -17,7 +17,9 @@ asio::ssl::context make_tls_client_context()
     asio::ssl::context tls(asio::ssl::context::tls_client);
     tls.set_default_verify_paths();
     tls.set_verify_mode(asio::ssl::verify_peer);
-    SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_VERSION);
+    // TLS 1.2 is the lowest version offered: 1.0 and 1.1 are deprecated, and the system's OpenSSL
+    // refuses them at its default security level whatever is set here.
+    SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
     return tls;
 }
 

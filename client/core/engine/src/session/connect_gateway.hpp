@@ -21,7 +21,7 @@ struct GatewayConnection {
 };
 
 // The client TLS settings of every run: the system's trust store (which honours SSL_CERT_FILE and
-// SSL_CERT_DIR), chain verification on, no client certificate.
+// SSL_CERT_DIR), chain verification on, TLS 1.2 or later, no client certificate.
 asio::ssl::context make_tls_client_context();
 
 // Resolves the gateway text and tries each address in order: its stale host route is removed, a TCP

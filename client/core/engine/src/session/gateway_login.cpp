@@ -1,10 +1,5 @@
 #include "session/gateway_login.hpp"
 
-#include "control/engine.hpp"
-
-#include <logger.hpp>
-
-#include <cstdio>
 
 namespace halvane::engine {
 
@@ -68,12 +63,12 @@ std::string login_password_body(std::string_view password)
 asio::awaitable<std::expected<void, std::string>> gateway_login(HttpConnection& connection, CookieJar& jar,
                                                                 const std::string& gateway,
                                                                 const std::string& username,
-                                                                const std::string& password)
+                                                                const std::string& password, EngineSink& sink)
 {
     if (find_webvpnc_cookie(jar)) {
         co_return std::expected<void, std::string>{};
     }
-    logging::info(kEngineLogTarget, "OC Auth");
+    sink.info("OC Auth");
 
     // Answers go through variables: g++ 12 miscompiles some co_await expressions inside conditions.
     const auto init = co_await connection.send_request(gateway, "POST", "/", jar, login_init_body());
@@ -92,10 +87,7 @@ asio::awaitable<std::expected<void, std::string>> gateway_login(HttpConnection& 
         co_return std::unexpected(std::string(kLoginFailed));
     }
     if (answer->body->find("<auth id=\"success\">") == std::string::npos) {
-        std::fputs("password result:\r\n", stdout);
-        std::fwrite(answer->body->data(), 1, answer->body->size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        sink.print_line(ConsoleStream::out, "password result:\r\n" + *answer->body);
         co_return std::unexpected(std::string(kLoginFailed));
     }
     co_return std::expected<void, std::string>{};

@@ -7,13 +7,12 @@
 #include "session/gateway_login.hpp"
 #include "session/tunnel_settings.hpp"
 
-#include <logger.hpp>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <exception>
 #include <optional>
 
 namespace halvane::engine {
@@ -64,7 +63,7 @@ public:
         if (attempt > settings.max_reconnect_attempts) {
             return std::nullopt;
         }
-        logging::info(kEngineLogTarget, "reconnecting {}", attempt);
+        settings.sink->info("reconnecting {}", attempt);
         return static_cast<int>(2 * attempt + 2) * settings.reconnect_unit;
     }
 
@@ -73,6 +72,26 @@ private:
 };
 
 enum class AttemptEnd { failed, clean };
+
+struct StepFailure {
+    EngineState state;
+    std::string_view warning;
+};
+
+// How the step that a state names fails: its failed state and its warn line.
+StepFailure failure_of(EngineState step)
+{
+    switch (step) {
+    case EngineState::ConnectingTLS:
+        return {EngineState::ConnectingTLSFailed, "Connect TLS failed"};
+    case EngineState::Auth:
+        return {EngineState::AuthFailed, "Auth failed"};
+    case EngineState::ConnectTunnel:
+        return {EngineState::ConnectTunnelFailed, "Connect Tunnel Req failed"};
+    default:
+        return {EngineState::CreateTunFailed, "run tunnel failed"};
+    }
+}
 
 // Everything one attempt owns; released, TLS connection included, when the attempt ends.
 class Attempt {
@@ -83,28 +102,45 @@ public:
     {
     }
 
+    // A step that throws has failed like any other failure of that step: its failed state, its warn
+    // line and the reconnect rule follow. The tunnel step has removed its host route by then.
     asio::awaitable<AttemptEnd> run(const SharedCancellationToken& cancel_token, const ByteCounter& bytes_in,
                                     const ByteCounter& bytes_out)
     {
-        record_.set_state(EngineState::ConnectingTLS);
+        try {
+            const auto end = co_await run_steps(cancel_token, bytes_in, bytes_out);
+            co_return end;
+        } catch (const std::exception& failure) {
+            settings_.sink->debug("attempt step threw: {}", failure.what());
+        } catch (...) {
+            settings_.sink->debug("attempt step threw");
+        }
+        co_return fail_step();
+    }
+
+private:
+    asio::awaitable<AttemptEnd> run_steps(const SharedCancellationToken& cancel_token, const ByteCounter& bytes_in,
+                                          const ByteCounter& bytes_out)
+    {
+        enter(EngineState::ConnectingTLS);
         auto connection = co_await connect_gateway(config_.gateway, tls_, settings_);
         if (!connection) {
-            co_return fail(EngineState::ConnectingTLSFailed, "Connect TLS failed");
+            co_return fail_step();
         }
-        record_.set_state(EngineState::Auth);
-        logging::info(kEngineLogTarget, "TLS connected");
+        enter(EngineState::Auth);
+        settings_.sink->info("TLS connected");
         HttpConnection http(*connection->stream, settings_.http);
 
         const auto login = co_await gateway_login(http, jar_, config_.gateway, config_.username.value_or(""),
-                                                  config_.password.value_or(""));
+                                                  config_.password.value_or(""), *settings_.sink);
         if (!login) {
-            co_return fail(EngineState::AuthFailed, "Auth failed");
+            co_return fail_step();
         }
 
-        record_.set_state(EngineState::ConnectTunnel);
+        enter(EngineState::ConnectTunnel);
         const auto answer = co_await http.send_request(config_.gateway, "CONNECT", "/CSCOSSLC/tunnel", jar_, std::nullopt);
         if (!answer) {
-            co_return fail(EngineState::ConnectTunnelFailed, "Connect Tunnel Req failed");
+            co_return fail_step();
         }
         if (answer->status_code != 200) {
             if (answer->status_code == 401) {
@@ -113,26 +149,38 @@ public:
             co_return fail(EngineState::ConnectTunnelFailed, fmt::format("Connect Tunnel Status = {}", answer->status_code));
         }
 
-        record_.set_state(EngineState::CreateTun);
+        enter(EngineState::CreateTun);
         const auto tunnel = co_await run_tunnel(answer->headers, std::move(*connection), http.buffer(), cancel_token,
                                                 bytes_in, bytes_out);
         if (tunnel) {
             record_.set_state(EngineState::NotRunning);
             give_up_ = true;
-            logging::info(kEngineLogTarget, "Tunnel shutdown");
+            settings_.sink->info("Tunnel shutdown");
             co_return AttemptEnd::clean;
         }
-        co_return fail(EngineState::CreateTunFailed, "run tunnel failed");
+        co_return fail_step();
     }
 
-private:
+    // Sets the state that names the step now under way.
+    void enter(EngineState step)
+    {
+        step_ = step;
+        record_.set_state(step);
+    }
+
+    AttemptEnd fail_step()
+    {
+        const auto [state, warning] = failure_of(step_);
+        return fail(state, warning);
+    }
+
     AttemptEnd fail(EngineState state, std::string_view warning)
     {
         record_.set_state(state);
         if (!record_.established()) {
             give_up_ = true;
         }
-        logging::warn(kEngineLogTarget, "{}", warning);
+        settings_.sink->warn("{}", warning);
         return AttemptEnd::failed;
     }
 
@@ -153,25 +201,42 @@ private:
         if (settings_.host_routes.add) {
             (void)settings_.host_routes.add(gateway_address);
         }
-        const auto executor = co_await asio::this_coro::executor;
-        auto adapter = settings_.create_adapter(executor, *adapter_settings);
-        if (!adapter) {
-            logging::error(kEngineLogTarget, "Failed to create tun {}", adapter.error());
+        // The route goes however the adapter and the pump end, also when one of them throws.
+        std::expected<void, std::string> outcome;
+        try {
+            outcome = co_await adapter_and_pump(*adapter_settings, std::move(connection.stream),
+                                                std::move(bytes_after_answer), cancel_token, bytes_in, bytes_out);
+        } catch (...) {
             remove_host_route(gateway_address);
+            throw;
+        }
+        remove_host_route(gateway_address);
+        co_return outcome;
+    }
+
+    asio::awaitable<std::expected<void, std::string>> adapter_and_pump(const AdapterSettings& adapter_settings,
+                                                                       std::unique_ptr<TlsGatewayStream> tls_stream,
+                                                                       std::string bytes_after_answer,
+                                                                       const SharedCancellationToken& cancel_token,
+                                                                       const ByteCounter& bytes_in,
+                                                                       const ByteCounter& bytes_out)
+    {
+        const auto executor = co_await asio::this_coro::executor;
+        auto adapter = settings_.create_adapter(executor, adapter_settings);
+        if (!adapter) {
+            settings_.sink->error("Failed to create tun {}", adapter.error());
             co_return std::unexpected("Failed to create tun");
         }
-        logging::info(kEngineLogTarget, "[engine] tun device created: {}", adapter_settings->name);
+        settings_.sink->info("[engine] tun device created: {}", adapter_settings.name);
         record_.set_established();
         record_.reset_reconnect_attempts();
         record_.set_state(EngineState::Running);
-        logging::info(kEngineLogTarget, "tunnel running");
+        settings_.sink->info("tunnel running");
 
         // Frames the gateway sent right behind its answer were read with it; they are the pump's.
-        auto stream = std::make_unique<PrefixedGatewayStream>(std::move(connection.stream), std::move(bytes_after_answer));
-        auto relayed = co_await relay_tunnel(std::move(*adapter), std::move(stream), settings_.http.write_timeout,
-                                             cancel_token, bytes_in, bytes_out);
-        remove_host_route(gateway_address);
-        co_return relayed;
+        auto stream = std::make_unique<PrefixedGatewayStream>(std::move(tls_stream), std::move(bytes_after_answer));
+        co_return co_await relay_tunnel(std::move(*adapter), std::move(stream), settings_.http.write_timeout,
+                                        cancel_token, bytes_in, bytes_out, *settings_.sink);
     }
 
     void remove_host_route(const std::string& address)
@@ -187,6 +252,7 @@ private:
     const SessionSettings& settings_;
     asio::ssl::context& tls_;
     bool& give_up_;
+    EngineState step_ = EngineState::ConnectingTLS;
 };
 
 }  // namespace
@@ -199,7 +265,7 @@ asio::awaitable<void> run_session(EngineConfig config, SharedEngineRecord record
     CookieJar jar;
     bool give_up = false;
     auto tls = make_tls_client_context();
-    logging::info(kEngineLogTarget, "[engine] TCP connecting to {}", config.gateway);
+    settings.sink->info("[engine] TCP connecting to {}", config.gateway);
 
     for (;;) {
         {

@@ -9,8 +9,8 @@ namespace halvane::engine {
 
 // One connection run, from the first connect to its end: TLS, login, tunnel request, host route,
 // adapter and packet pump, and reconnects after a failure once the tunnel has come up. It reports
-// only through the record's state and flags, log lines and a few standard-output lines, and ends
-// with the end-of-run clearing.
+// only through the record's state and flags and the settings' sink (log records and a few console
+// lines), and ends with the end-of-run clearing.
 asio::awaitable<void> run_session(EngineConfig config, SharedEngineRecord record, ByteCounter bytes_in,
                                   ByteCounter bytes_out, SharedCancellationToken cancel_token,
                                   const SessionSettings& settings);

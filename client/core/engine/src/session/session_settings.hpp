@@ -2,11 +2,13 @@
 
 #include "adapter/adapter.hpp"
 #include "http/http_connection.hpp"
+#include "sink/engine_sink.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,8 @@ struct SessionSettings {
     std::uint32_t max_reconnect_attempts = 10;
     HostRouteOps host_routes;
     AdapterFactory create_adapter;
+    // Where the run's log records and console lines go.
+    std::shared_ptr<EngineSink> sink;
 };
 
 }  // namespace halvane::engine

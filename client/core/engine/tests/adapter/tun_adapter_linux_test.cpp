@@ -1,11 +1,13 @@
 #include "adapter/tun_adapter_linux.hpp"
 
 #include "network_namespace.hpp"
+#include "recording_sink.hpp"
 #include "udp_packets.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
 
@@ -29,6 +31,7 @@ namespace halvane::engine {
 namespace {
 
 using namespace std::chrono_literals;
+using test::RecordingSink;
 using test::run_command;
 using test::endpoint;
 using test::send_udp;
@@ -82,6 +85,11 @@ asio::awaitable<std::string> read_udp_to(Adapter& adapter, const char* destinati
     co_return std::string();
 }
 
+asio::awaitable<IoResult<std::size_t>> read_one_into(Adapter& adapter, std::span<unsigned char> area)
+{
+    co_return co_await adapter.read_packet(asio::buffer(area.data(), area.size()));
+}
+
 asio::awaitable<IoResult<std::size_t>> read_one(Adapter& adapter)
 {
     std::vector<unsigned char> area(1600);
@@ -95,6 +103,56 @@ asio::awaitable<IoResult<std::size_t>> read_after_cancel(Adapter& adapter, asio:
     co_await asio::this_coro::throw_if_cancelled(false);
     cancel.emit(asio::cancellation_type::terminal);
     co_return co_await read_one(adapter);
+}
+
+// A TCP segment over IPv4 from `from` to `to` without options, with correct checksums.
+std::vector<unsigned char> tcp_segment(const sockaddr_in& from, const sockaddr_in& to, std::uint32_t sequence,
+                                       std::uint32_t acknowledgement, std::uint8_t flags, const std::string& payload)
+{
+    std::vector<unsigned char> packet(40 + payload.size(), 0);
+    const auto put16 = [&packet](std::size_t at, std::uint32_t value) {
+        packet[at] = static_cast<unsigned char>(value >> 8);
+        packet[at + 1] = static_cast<unsigned char>(value);
+    };
+    const auto sum = [&packet](std::size_t from_byte, std::size_t to_byte, std::uint32_t start) {
+        for (std::size_t at = from_byte; at < to_byte; ++at) {
+            start += (at - from_byte) % 2 == 0 ? packet[at] << 8 : packet[at];
+            start = (start & 0xffff) + (start >> 16);
+        }
+        return start;
+    };
+    packet[0] = 0x45;
+    put16(2, static_cast<std::uint32_t>(packet.size()));
+    packet[8] = 64;
+    packet[9] = 6;
+    std::memcpy(packet.data() + 12, &from.sin_addr, 4);
+    std::memcpy(packet.data() + 16, &to.sin_addr, 4);
+    put16(10, 0xffff - sum(0, 20, 0));
+    std::memcpy(packet.data() + 20, &from.sin_port, 2);
+    std::memcpy(packet.data() + 22, &to.sin_port, 2);
+    put16(24, sequence >> 16);
+    put16(26, sequence);
+    put16(28, acknowledgement >> 16);
+    put16(30, acknowledgement);
+    packet[32] = 5 << 4;
+    packet[33] = flags;
+    put16(34, 65535);
+    std::memcpy(packet.data() + 40, payload.data(), payload.size());
+    put16(36, 0xffff - sum(20, packet.size(), sum(12, 20, 6 + static_cast<std::uint32_t>(packet.size() - 20))));
+    return packet;
+}
+
+// The packets the system received from the adapter, as the link's statistics count them.
+std::uint64_t received_packets()
+{
+    const auto output = run_command("ip -j -s link show Halvane").output;
+    const auto rx = output.find("\"rx\":");
+    const auto packets = output.find("\"packets\":", rx);
+    if (rx == std::string::npos || packets == std::string::npos) {
+        ADD_FAILURE() << "no receive statistics in " << output;
+        return 0;
+    }
+    return std::stoull(output.substr(packets + 10));
 }
 
 bool link_exists()
@@ -135,8 +193,8 @@ TEST_F(LinuxTunAdapter, ComesUpWithItsSettings)
 {
     inside([] {
         asio::io_context io;
-        std::vector<std::string> notes;
-        const auto factory = make_tun_adapter_factory([&notes](std::string_view note) { notes.emplace_back(note); });
+        const auto sink = std::make_shared<RecordingSink>();
+        const auto factory = make_tun_adapter_factory(sink);
 
         const auto adapter = factory(io.get_executor(), settings());
 
@@ -146,7 +204,7 @@ TEST_F(LinuxTunAdapter, ComesUpWithItsSettings)
         const auto link = run_command("ip -o link show Halvane").output;
         EXPECT_NE(link.find("mtu 1472"), std::string::npos) << link;
         EXPECT_NE(link.find(",UP"), std::string::npos) << link;
-        EXPECT_TRUE(notes.empty());
+        EXPECT_TRUE(sink->records().empty());
     });
 }
 
@@ -154,7 +212,8 @@ TEST_F(LinuxTunAdapter, CarriesPacketsBothWays)
 {
     inside([] {
         asio::io_context io;
-        auto adapter = TunAdapter::create(io.get_executor(), settings(), {});
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(adapter) << adapter.error();
 
         // The read waits before the packet comes, so it is the device that wakes it.
@@ -196,7 +255,8 @@ TEST_F(LinuxTunAdapter, LongPacketIsCutToTheArea)
 {
     inside([] {
         asio::io_context io;
-        auto adapter = TunAdapter::create(io.get_executor(), settings(), {});
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(adapter) << adapter.error();
         ASSERT_NO_FATAL_FAILURE(send_udp(remote_address, 9, std::string(100, 'x')));
         std::array<unsigned char, 24> area{};
@@ -209,18 +269,104 @@ TEST_F(LinuxTunAdapter, LongPacketIsCutToTheArea)
     });
 }
 
+TEST_F(LinuxTunAdapter, ReadWithoutWaitingTakesOnlyWaitingPackets)
+{
+    inside([] {
+        asio::io_context io;
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
+        ASSERT_TRUE(adapter) << adapter.error();
+        std::array<unsigned char, 1600> area{};
+        EXPECT_EQ((*adapter)->try_read_packet(asio::buffer(area)), std::unexpected(asio::error::would_block));
+
+        // sendto hands each packet to the device before it returns.
+        ASSERT_NO_FATAL_FAILURE(send_udp(remote_address, 9, "first"));
+        ASSERT_NO_FATAL_FAILURE(send_udp(remote_address, 9, "second"));
+        std::vector<std::string> taken;
+        for (auto n = (*adapter)->try_read_packet(asio::buffer(area)); n;
+             n = (*adapter)->try_read_packet(asio::buffer(area))) {
+            if (auto payload = udp_payload_to(std::span(area).first(*n), remote_address)) {
+                taken.push_back(*payload);
+            }
+        }
+
+        EXPECT_EQ(taken, (std::vector<std::string>{"first", "second"}));
+        EXPECT_EQ((*adapter)->try_read_packet(asio::buffer(area)), std::unexpected(asio::error::would_block));
+    });
+}
+
+TEST_F(LinuxTunAdapter, SegmentsWrittenTogetherReachTheSystemAsOnePacket)
+{
+    inside([] {
+        asio::io_context io;
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
+        ASSERT_TRUE(adapter) << adapter.error();
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        auto local = endpoint(adapter_address, 5201);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof(local)), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        const auto remote = endpoint(remote_address, 40000);
+
+        // The handshake, with the remote end played through the adapter.
+        constexpr std::uint8_t kSyn = 0x02, kAck = 0x10, kPsh = 0x08;
+        ASSERT_TRUE((*adapter)->write_packet(asio::buffer(tcp_segment(remote, local, 1000, 0, kSyn, ""))));
+        std::optional<std::uint32_t> server_sequence;
+        std::array<unsigned char, 1600> area{};
+        for (int packets = 0; packets < 20 && !server_sequence; ++packets) {
+            const auto n = complete(io, read_one_into(**adapter, area));
+            ASSERT_TRUE(n && *n);
+            if (**n >= 40 && area[9] == 6 && area[33] == (kSyn | kAck)) {
+                server_sequence = static_cast<std::uint32_t>(area[24] << 24 | area[25] << 16 | area[26] << 8 | area[27]);
+            }
+        }
+        ASSERT_TRUE(server_sequence);
+        ASSERT_TRUE((*adapter)->write_packet(asio::buffer(tcp_segment(remote, local, 1001, *server_sequence + 1, kAck, ""))));
+        const int accepted = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(accepted, 0) << std::strerror(errno);
+
+        const std::vector packets{tcp_segment(remote, local, 1001, *server_sequence + 1, kAck, std::string(100, 'a')),
+                                  tcp_segment(remote, local, 1101, *server_sequence + 1, kAck, std::string(100, 'b')),
+                                  tcp_segment(remote, local, 1201, *server_sequence + 1, kAck | kPsh, std::string(50, 'c'))};
+        std::vector<asio::const_buffer> buffers;
+        for (const auto& packet : packets) {
+            buffers.emplace_back(packet.data(), packet.size());
+        }
+        const auto before = received_packets();
+
+        const auto outcome = (*adapter)->write_packets(buffers);
+
+        EXPECT_TRUE(outcome.result) << outcome.result.error().message();
+        EXPECT_EQ(outcome.handled, 3u);
+        EXPECT_EQ(received_packets() - before, 1u);
+        const timeval limit{.tv_sec = 5, .tv_usec = 0};
+        ::setsockopt(accepted, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        std::string received;
+        std::array<char, 512> chunk{};
+        while (received.size() < 250) {
+            const auto n = ::recv(accepted, chunk.data(), chunk.size(), 0);
+            ASSERT_GT(n, 0) << std::strerror(errno);
+            received.append(chunk.data(), static_cast<std::size_t>(n));
+        }
+        EXPECT_EQ(received, std::string(100, 'a') + std::string(100, 'b') + std::string(50, 'c'));
+        ::close(accepted);
+        ::close(listener);
+    });
+}
+
 TEST_F(LinuxTunAdapter, ReleaseRemovesTheDeviceAndTheNameCanBeUsedAgain)
 {
     inside([] {
         asio::io_context io;
-        auto first = TunAdapter::create(io.get_executor(), settings(), {});
+        RecordingSink sink;
+        auto first = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(first) << first.error();
         ASSERT_TRUE(link_exists());
 
         first->reset();
         EXPECT_FALSE(link_exists());
 
-        auto second = TunAdapter::create(io.get_executor(), settings(), {});
+        auto second = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(second) << second.error();
         EXPECT_TRUE(link_exists());
         const auto address = run_command("ip -o -4 addr show dev Halvane").output;
@@ -228,11 +374,49 @@ TEST_F(LinuxTunAdapter, ReleaseRemovesTheDeviceAndTheNameCanBeUsedAgain)
     });
 }
 
+TEST_F(LinuxTunAdapter, TakesOverALeftoverPersistentDevice)
+{
+    inside([] {
+        // As another program might leave it: persistent, with our address and one more on it.
+        for (const char* command : {"ip tuntap add dev Halvane mode tun", "ip addr add 192.0.2.1/24 dev Halvane",
+                                    "ip addr add 203.0.113.9/24 dev Halvane"}) {
+            ASSERT_EQ(run_command(command).exit_code, 0) << command;
+        }
+        asio::io_context io;
+        RecordingSink sink;
+
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
+
+        ASSERT_TRUE(adapter) << adapter.error();
+        const auto addresses = run_command("ip -o -4 addr show dev Halvane").output;
+        EXPECT_NE(addresses.find("inet 192.0.2.1/24"), std::string::npos) << addresses;
+        EXPECT_EQ(addresses.find("203.0.113.9"), std::string::npos) << addresses;
+        adapter->reset();
+        EXPECT_FALSE(link_exists());
+    });
+}
+
+TEST_F(LinuxTunAdapter, PayloadThatIsNoPacketIsDroppedAndTheDeviceStaysUsable)
+{
+    inside([] {
+        asio::io_context io;
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
+        ASSERT_TRUE(adapter) << adapter.error();
+
+        const std::string not_a_packet = "\x01not a packet";
+        EXPECT_EQ((*adapter)->write_packet(asio::buffer(not_a_packet)), IoResult<PacketWrite>(PacketWrite::dropped));
+        const auto packet = udp_packet(remote_address, 4000, adapter_address, 9, "after");
+        EXPECT_EQ((*adapter)->write_packet(asio::buffer(packet)), IoResult<PacketWrite>(PacketWrite::delivered));
+    });
+}
+
 TEST_F(LinuxTunAdapter, CancelledReadLosesNoPacket)
 {
     inside([] {
         asio::io_context io;
-        auto adapter = TunAdapter::create(io.get_executor(), settings(), {});
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(adapter) << adapter.error();
         asio::cancellation_signal cancel;
 
@@ -265,7 +449,8 @@ TEST_F(LinuxTunAdapter, RemovedDeviceEndsTheReads)
 {
     inside([] {
         asio::io_context io;
-        auto adapter = TunAdapter::create(io.get_executor(), settings(), {});
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(adapter) << adapter.error();
         std::optional<IoResult<std::size_t>> read;
         asio::co_spawn(io, read_one(**adapter), [&](std::exception_ptr, IoResult<std::size_t> r) { read = r; });
@@ -284,15 +469,16 @@ TEST_F(LinuxTunAdapter, DnsServersWithoutResolverAreOneNote)
 {
     inside([] {
         asio::io_context io;
-        std::vector<std::string> notes;
+        RecordingSink sink;
         auto with_dns = settings();
         with_dns.dns_servers = {asio::ip::make_address("192.0.2.53"), asio::ip::make_address("198.51.100.53")};
 
-        const auto adapter = TunAdapter::create(io.get_executor(), with_dns,
-                                                [&notes](std::string_view note) { notes.emplace_back(note); });
+        const auto adapter = TunAdapter::create(io.get_executor(), with_dns, sink);
 
         ASSERT_TRUE(adapter) << adapter.error();
-        EXPECT_EQ(notes, std::vector<std::string>{"systemd-resolved is not running; DNS servers of Halvane left unset"});
+        const std::vector<RecordingSink::Record> expected{
+            {logging::Level::Debug, "systemd-resolved is not running; DNS servers of Halvane left unset"}};
+        EXPECT_EQ(sink.records(), expected);
         EXPECT_TRUE(link_exists());
     });
 }
@@ -328,7 +514,8 @@ TEST_P(FailedCreation, NamesTheReasonAndLeavesNoDevice)
         const auto before = run_command("ip -o link show").output;
         asio::io_context io;
 
-        const auto adapter = TunAdapter::create(io.get_executor(), c.settings, {});
+        RecordingSink sink;
+        const auto adapter = TunAdapter::create(io.get_executor(), c.settings, sink);
 
         ASSERT_FALSE(adapter);
         EXPECT_EQ(adapter.error(), c.reason);

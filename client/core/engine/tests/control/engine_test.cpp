@@ -1,6 +1,8 @@
 #include "control/api_texts.hpp"
 #include "control/engine.hpp"
-#include "logger.hpp"
+#include "recording_sink.hpp"
+
+#include <eventually.hpp>
 
 #include <boost/asio/detail/throw_error.hpp>
 #include <boost/system/system_error.hpp>
@@ -12,10 +14,13 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +28,7 @@ namespace halvane::engine {
 namespace {
 
 using namespace std::chrono_literals;
+using halvane::testing::eventually;
 
 constexpr const char* kFresh =
     R"({"ok":true,"state":"disconnected","engine_state":"NotRunning","uptime_secs":null,"bytes_in":0,"bytes_out":0})";
@@ -48,18 +54,6 @@ private:
     bool open_ = false;
 };
 
-template <class Predicate>
-bool eventually(Predicate predicate)
-{
-    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
-        if (predicate()) {
-            return true;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return predicate();
-}
-
 void set_state(EngineRecord& record, EngineState state)
 {
     if (auto inner = record.lock()) {
@@ -71,6 +65,7 @@ void set_state(EngineRecord& record, EngineState state)
 struct Runs {
     Gate gate;
     std::atomic<int> started{0};
+    std::shared_ptr<test::RecordingSink> sink = std::make_shared<test::RecordingSink>();
 
     ConnectionRun run()
     {
@@ -100,6 +95,9 @@ struct Runs {
             } else if (config.gateway == "throw-under-lock") {
                 auto inner = record->lock();
                 throw std::runtime_error("failed while holding the record");
+            } else if (config.gateway == "throw") {
+                set_state(*record, EngineState::Auth);
+                throw std::runtime_error("failed before its end");
             }
             end_of_run_clearing(*record);
         };
@@ -121,14 +119,14 @@ bool idle(const Engine& engine)
 TEST(EngineRecord, FreshRecordAnswersDisconnectedWithNullUptime)
 {
     Runs runs;
-    const auto engine = engine_new(runs.run());
+    const auto engine = engine_new(runs.run(), runs.sink);
     EXPECT_EQ(ok(engine_status(engine)), kFresh);
 }
 
 TEST(EngineRecord, SecondConnectWhileActiveIsRefusedAndDisconnectStopsTheRun)
 {
     Runs runs;
-    const auto engine = engine_new(runs.run());
+    const auto engine = engine_new(runs.run(), runs.sink);
     EXPECT_EQ(ok(engine_connect(engine, {"pump", "u", "p"})), R"({"ok":true,"status":"connecting"})");
     EXPECT_EQ(ok(engine_connect(engine, {"pump", "u", "p"})), R"({"ok":false,"status":"already_connected"})");
     ASSERT_TRUE(eventually([&] { return ok(engine_status(engine)).find("\"Running\"") != std::string::npos; }));
@@ -143,7 +141,7 @@ TEST(EngineRecord, SecondConnectWhileActiveIsRefusedAndDisconnectStopsTheRun)
 TEST(EngineRecord, DisconnectWithoutRunChangesNothing)
 {
     Runs runs;
-    const auto engine = engine_new(runs.run());
+    const auto engine = engine_new(runs.run(), runs.sink);
     EXPECT_EQ(ok(engine_disconnect(engine)), R"({"ok":false,"status":"already_disconnected"})");
     EXPECT_EQ(ok(engine_status(engine)), kFresh);
 }
@@ -151,7 +149,7 @@ TEST(EngineRecord, DisconnectWithoutRunChangesNothing)
 TEST(EngineRecord, ConnectWhileADisconnectWaitsIsRefusedUntilTheThreadHasEnded)
 {
     Runs runs;
-    const auto engine = engine_new(runs.run());
+    const auto engine = engine_new(runs.run(), runs.sink);
     ASSERT_EQ(ok(engine_connect(engine, {"attempt", "u", "p"})), R"({"ok":true,"status":"connecting"})");
     ASSERT_TRUE(eventually([&] { return ok(engine_status(engine)).find("\"Auth\"") != std::string::npos; }));
 
@@ -176,7 +174,7 @@ TEST(EngineRecord, ConnectWhileADisconnectWaitsIsRefusedUntilTheThreadHasEnded)
 TEST(EngineRecord, RunEndingByItselfKeepsItsStateAndANewConnectShowsItUntilTheFirstWrite)
 {
     Runs runs;
-    const auto engine = engine_new(runs.run());
+    const auto engine = engine_new(runs.run(), runs.sink);
     ASSERT_EQ(ok(engine_connect(engine, {"auth-failed", "u", "p"})), R"({"ok":true,"status":"connecting"})");
     ASSERT_TRUE(eventually([&] { return idle(engine); }));
     EXPECT_EQ(ok(engine_status(engine)),
@@ -193,7 +191,7 @@ TEST(EngineRecord, RunEndingByItselfKeepsItsStateAndANewConnectShowsItUntilTheFi
 TEST(EngineRecord, CountersCarryOverBetweenRuns)
 {
     Runs runs;
-    const auto engine = engine_new(runs.run());
+    const auto engine = engine_new(runs.run(), runs.sink);
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(ok(engine_connect(engine, {"traffic", "u", "p"})), R"({"ok":true,"status":"connecting"})");
         ASSERT_TRUE(eventually([&] { return idle(engine); }));
@@ -228,7 +226,7 @@ TEST(EngineRecord, TheRunGetsItsArgumentsOnAThreadWithA2MiBStack)
         end_of_run_clearing(*record);
         checked.set_value();
         co_return;
-    });
+    }, std::make_shared<test::RecordingSink>());
     ASSERT_TRUE(engine_connect(engine, {"gw:443", "u", "p"}).has_value());
     ASSERT_EQ(checked.get_future().wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(eventually([&] { return idle(engine); }));
@@ -237,7 +235,7 @@ TEST(EngineRecord, TheRunGetsItsArgumentsOnAThreadWithA2MiBStack)
 TEST(EngineRecord, ExceptionWhileHoldingTheLockPoisonsTheRecord)
 {
     Runs runs;
-    const auto engine = engine_new(runs.run());
+    const auto engine = engine_new(runs.run(), runs.sink);
     ASSERT_TRUE(engine_connect(engine, {"throw-under-lock", "u", "p"}).has_value());
     ASSERT_TRUE(eventually([&] { return engine.record->is_poisoned(); }));
 
@@ -245,13 +243,30 @@ TEST(EngineRecord, ExceptionWhileHoldingTheLockPoisonsTheRecord)
     EXPECT_EQ(engine_connect(engine, {"pump", "u", "p"}), std::unexpected(std::string(kPoisonedLock)));
     EXPECT_EQ(ok(engine_disconnect(engine)), R"({"ok":true,"status":"disconnected"})");
     EXPECT_EQ(runs.started, 1);
+    EXPECT_TRUE(eventually([&] {
+        return runs.sink->count("connection run ended abnormally: failed while holding the record") == 1;
+    }));
+}
+
+TEST(EngineRecord, RunThatThrowsIsStillClearedAndTheNextConnectStarts)
+{
+    Runs runs;
+    const auto engine = engine_new(runs.run(), runs.sink);
+    ASSERT_TRUE(engine_connect(engine, {"throw", "u", "p"}).has_value());
+    ASSERT_TRUE(eventually([&] { return idle(engine); }));
+
+    EXPECT_NE(ok(engine_status(engine)).find(R"("state":"disconnected","engine_state":"Auth")"),
+              std::string::npos);
+    EXPECT_EQ(ok(engine_connect(engine, {"pump", "u", "p"})), R"({"ok":true,"status":"connecting"})");
+    EXPECT_EQ(ok(engine_disconnect(engine)), R"({"ok":true,"status":"disconnected"})");
+    EXPECT_EQ(runs.started, 2);
 }
 
 TEST(EngineRecord, ThreadThatCannotStartLeavesTheRecordUnchanged)
 {
     Runs runs;
     // No machine maps a 64 TiB stack.
-    const auto engine = engine_new(runs.run(), std::size_t{1} << 46);
+    const auto engine = engine_new(runs.run(), runs.sink, std::size_t{1} << 46);
     const auto answer = engine_connect(engine, {"pump", "u", "p"});
     ASSERT_FALSE(answer.has_value());
     EXPECT_TRUE(answer.error().starts_with("failed to spawn thread: ")) << answer.error();
@@ -262,12 +277,12 @@ TEST(EngineRecord, ThreadThatCannotStartLeavesTheRecordUnchanged)
 }
 
 // Runs in a child process: exhausts the descriptors, connects, and exits 0 when the run was cleared
-// with the engine state kept.
+// with the engine state kept and the failure reported as an error record; the records go to
+// standard error for the parent to see.
 [[noreturn]] void connect_without_descriptors()
 {
-    logging::install(logging::parse_filter("info").filter, false, STDERR_FILENO);
     Runs runs;
-    const auto engine = engine_new(runs.run());
+    const auto engine = engine_new(runs.run(), runs.sink);
     // One full run first: the sanitizer's type checks need descriptors of their own the first time
     // they meet a type, and must find every type of the failure path already known.
     engine_connect(engine, {"pump", "u", "p"});
@@ -277,7 +292,7 @@ TEST(EngineRecord, ThreadThatCannotStartLeavesTheRecordUnchanged)
         boost::asio::detail::throw_error(boost::system::error_code(EMFILE, boost::system::system_category()),
                                          "epoll");
     } catch (const boost::system::system_error& error) {
-        logging::error(kEngineLogTarget, "warm-up {}", error.code().message());
+        runs.sink->error("warm-up {}", error.code().message());
     }
     set_state(*engine.record, EngineState::AuthFailed);
     const rlimit limit{64, 64};
@@ -289,14 +304,20 @@ TEST(EngineRecord, ThreadThatCannotStartLeavesTheRecordUnchanged)
     }
     const bool cleared = eventually([&] { return idle(engine); });
     const bool state_kept = ok(engine_status(engine)).find("\"AuthFailed\"") != std::string::npos;
-    std::_Exit(cleared && state_kept && runs.started == 1 ? 0 : 3);
+    const auto records = runs.sink->records();
+    const bool reported = std::ranges::any_of(records, [](const test::RecordingSink::Record& record) {
+        return record.level == logging::Level::Error &&
+               record.message.starts_with("failed to build the engine thread's runtime: ");
+    });
+    std::fputs(runs.sink->messages().c_str(), stderr);
+    std::_Exit(cleared && state_kept && reported && runs.started == 1 ? 0 : 3);
 }
 
 TEST(EngineRecordDeathTest, RuntimeThatCannotBeBuiltLogsAndClearsTheRun)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(connect_without_descriptors(), ::testing::ExitedWithCode(0),
-                "ERROR nuv_core_engine::engine\\] failed to build the engine thread's runtime: ");
+                "failed to build the engine thread's runtime: ");
 }
 
 TEST(EngineTexts, ApiResultEscapesItsStatus)

@@ -24,7 +24,8 @@ public:
     {
         return inner_.read_packet(into);
     }
-    IoResult<void> write_packet(asio::const_buffer packet) override { return inner_.write_packet(packet); }
+    IoResult<std::size_t> try_read_packet(asio::mutable_buffer into) override { return inner_.try_read_packet(into); }
+    IoResult<PacketWrite> write_packet(asio::const_buffer packet) override { return inner_.write_packet(packet); }
 
 private:
     Adapter& inner_;

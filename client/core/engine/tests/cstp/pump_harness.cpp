@@ -30,7 +30,7 @@ void PumpHarness::start(std::chrono::steady_clock::duration write_timeout)
     asio::co_spawn(io,
                    relay_tunnel(std::make_unique<ForwardingAdapter>(adapter, released),
                                 std::make_unique<ForwardingStream>(gateway, released, write_turns), write_timeout, token, bytes_in,
-                                bytes_out),
+                                bytes_out, sink_),
                    [this](std::exception_ptr failure, RelayResult result) {
                        if (failure) {
                            std::rethrow_exception(failure);
@@ -42,34 +42,28 @@ void PumpHarness::start(std::chrono::steady_clock::duration write_timeout)
 
 void PumpHarness::settle()
 {
-    console_.during([this] {
-        io.restart();
-        while (io.poll() > 0) {
-        }
-    });
+    io.restart();
+    while (io.poll() > 0) {
+    }
 }
 
 void PumpHarness::step()
 {
-    console_.during([this] {
-        io.restart();
-        io.poll_one();
-    });
+    io.restart();
+    io.poll_one();
 }
 
 RelayResult PumpHarness::finish()
 {
-    console_.during([this] {
-        io.restart();
-        io.run_for(std::chrono::seconds(5));
-    });
+    io.restart();
+    io.run_for(std::chrono::seconds(5));
     if (!result_) {
         throw std::runtime_error("the pump did not end");
     }
     return *result_;
 }
 
-std::vector<std::string> PumpHarness::stdout_lines() const { return lines_of(console_.out()); }
-std::vector<std::string> PumpHarness::stderr_lines() const { return lines_of(console_.err()); }
+std::vector<std::string> PumpHarness::stdout_lines() const { return lines_of(sink_.out()); }
+std::vector<std::string> PumpHarness::stderr_lines() const { return lines_of(sink_.err()); }
 
 }  // namespace halvane::engine::test

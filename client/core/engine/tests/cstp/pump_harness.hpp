@@ -1,8 +1,8 @@
 #pragma once
 
-#include "console_capture.hpp"
 #include "memory_adapter.hpp"
 #include "memory_gateway_stream.hpp"
+#include "recording_sink.hpp"
 
 #include "cstp/relay_tunnel.hpp"
 
@@ -18,7 +18,7 @@ namespace halvane::engine::test {
 // relay_tunnel over an in-memory adapter and gateway that the test keeps: the pump gets stand-ins
 // that forward to them and note when the pump releases them. The test feeds input, lets the pump run
 // until it waits again (settle) or only one step further (step), and finally runs it to its end;
-// the console lines it writes on the way are collected.
+// the console lines it reports on the way are kept in its sink.
 class PumpHarness {
 public:
     PumpHarness();
@@ -49,7 +49,7 @@ public:
 
 private:
     std::optional<RelayResult> result_;
-    ConsoleCapture console_;
+    RecordingSink sink_;
 };
 
 }  // namespace halvane::engine::test

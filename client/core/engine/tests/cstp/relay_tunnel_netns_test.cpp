@@ -1,7 +1,7 @@
-#include "console_capture.hpp"
 #include "loopback_tls.hpp"
 #include "network_namespace.hpp"
 #include "packets.hpp"
+#include "recording_sink.hpp"
 
 #include "../adapter/udp_packets.hpp"
 
@@ -57,7 +57,8 @@ void prepare_namespace()
 }
 
 // The gateway's side: waits for the client's datagram to the remote address, answers a dead-peer
-// request on the way, then sends a datagram for the adapter's address and ends the tunnel. Gives the
+// request on the way, then sends a payload that is no packet, a datagram for the adapter's address,
+// and ends the tunnel. Gives the
 // payload of the client's datagram.
 asio::awaitable<std::string> play_gateway(TlsStream& server, std::vector<unsigned char> inbound)
 {
@@ -76,7 +77,10 @@ asio::awaitable<std::string> play_gateway(TlsStream& server, std::vector<unsigne
             outbound = udp_payload_to(payload, kRemoteAddress).value_or("");
         }
     }
-    const auto reply = frame(0, std::string(inbound.begin(), inbound.end())) + frame(5, "");
+    // A data frame whose payload is no IP packet comes first: the device refuses it, and the pump
+    // drops it uncounted and goes on.
+    const auto reply = frame(0, std::string("\x01not a packet", 13)) +
+                       frame(0, std::string(inbound.begin(), inbound.end())) + frame(5, "");
     co_await asio::async_write(server, asio::buffer(reply), asio::use_awaitable);
     co_return outbound;
 }
@@ -96,7 +100,8 @@ TEST_F(RelayTunnelWithTunAdapter, CarriesDatagramsBetweenProgramsAndTheGateway)
         asio::io_context io;
         LoopbackTls tls;
         auto [client, server] = tls.connect(io, io);
-        auto adapter = TunAdapter::create(io.get_executor(), adapter_settings(), {});
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), adapter_settings(), sink);
         ASSERT_TRUE(adapter) << adapter.error();
 
         UdpSocket receiver;
@@ -117,16 +122,15 @@ TEST_F(RelayTunnelWithTunAdapter, CarriesDatagramsBetweenProgramsAndTheGateway)
         auto bytes_out = make_byte_counter();
         asio::co_spawn(io,
                        relay_tunnel(std::move(*adapter), std::make_unique<TlsGatewayStream>(std::move(client)), 3s,
-                                    token, bytes_in, bytes_out),
+                                    token, bytes_in, bytes_out, sink),
                        [&](std::exception_ptr, RelayResult outcome) { result = outcome; });
         ASSERT_NO_FATAL_FAILURE(send_udp(kRemoteAddress, kRemotePort, "outbound"));
-        ConsoleCapture console;
-        console.during([&] { io.run_for(10s); });
+        io.run_for(10s);
 
         ASSERT_TRUE(result) << "the pump did not end";
         EXPECT_TRUE(result->has_value()) << result->error();
         EXPECT_EQ(outbound, std::optional<std::string>("outbound"));
-        EXPECT_EQ(console.out(), "sending DPD-RESP, payload_size=4\n");
+        EXPECT_EQ(sink.out(), "sending DPD-RESP, payload_size=4\n");
         EXPECT_EQ(bytes_out->load(), inbound.size());
         EXPECT_GE(bytes_in->load(), 28u + std::strlen("outbound"));
         // The pump released the adapter, which removed the device.

@@ -22,6 +22,11 @@ struct PumpCase {
     Ending ending = Ending::token;
     // Failures or hangs set up before the pump starts.
     std::function<void(PumpHarness&)> setup = {};
+    // Once the pump has handled the input above: a change of the peers' behaviour, then more input
+    // from each side (the adapter's first, so frames of both batches and answers interleave).
+    std::function<void(PumpHarness&)> then = {};
+    std::vector<std::string> later_adapter_chunks = {};
+    std::vector<std::string> later_gateway_chunks = {};
     std::chrono::milliseconds write_timeout = 3000ms;
 
     // Every byte the pump wrote to the gateway, and every packet it wrote into the adapter.
@@ -29,6 +34,8 @@ struct PumpCase {
     std::vector<std::string> packets = {};
     std::uint64_t bytes_in = 0;
     std::uint64_t bytes_out = 0;
+    // How many writes (each with its flush) carried what was sent, where that matters.
+    std::optional<std::size_t> flushes = {};
     // The error text, or nothing for the clean end.
     std::optional<std::string> error = {};
     std::vector<std::string> stdout_lines = {};
@@ -60,6 +67,24 @@ std::vector<std::string> with(std::vector<std::string> chunks, const std::string
     return chunks;
 }
 
+// 100 packets of 1500 bytes, each with a filler of its own: more than one batch holds.
+const std::string kHundredPackets = [] {
+    std::string all;
+    for (int i = 0; i < 100; ++i) {
+        all += ipv4_packet(1500, static_cast<char>('a' + i % 26));
+    }
+    return all;
+}();
+
+std::string frames_of(const std::vector<std::string>& packets)
+{
+    std::string all;
+    for (const auto& packet : packets) {
+        all += frame(0, packet);
+    }
+    return all;
+}
+
 const boost::system::error_code kReset = asio::error::connection_reset;
 const boost::system::error_code kBadDescriptor = asio::error::bad_descriptor;
 
@@ -89,6 +114,22 @@ const std::vector<PumpCase> kCases = {
      .adapter_chunks = {ipv6_packet(65500) + P40},
      .sent = frame(0, P40),
      .bytes_in = 40},
+    // Packets waiting in the adapter go out together, cut read by read as if each had won a cycle:
+    // a bad read discards only what was buffered up to it, not the packets read after it.
+    {.name = "BatchKeepsThePacketsAroundADiscardedRead",
+     .adapter_chunks = {P60, bytes({0x50}) + std::string(19, '\0') + P84, P40, V6},
+     .sent = frame(0, P60) + frame(0, P40) + frame(0, V6),
+     .bytes_in = 148},
+    {.name = "BatchKeepsThePacketsAroundAnOversizedOne",
+     .adapter_chunks = with(chunks_of(ipv6_packet(65500) + P40, 1600), P60),
+     .sent = frame(0, P40) + frame(0, P60),
+     .bytes_in = 100},
+    // A batch is bounded by its size, not by what waits: the rest follows in later batches, in order.
+    {.name = "ManyWaitingPacketsGoOutInOrder",
+     .adapter_chunks = chunks_of(kHundredPackets, 1500),
+     .sent = frames_of(chunks_of(kHundredPackets, 1500)),
+     .bytes_in = 150000,
+     .flushes = 3},
 
     // From the gateway to the adapter.
     {.name = "DpdRequestIsAnsweredWithItsPayload",
@@ -185,6 +226,53 @@ const std::vector<PumpCase> kCases = {
      .setup = [](PumpHarness& h) { h.gateway.fail_writes(asio::error::broken_pipe); },
      .error = "write to TLS failed",
      .stdout_lines = {"sending DPD-RESP, payload_size=2"}},
+    // A batch whose write or flush misses its deadline ends the pump; the batches sent before it
+    // stay counted, its own packets are not counted, and nothing is sent twice.
+    {.name = "BatchCutShortByTheWriteDeadline",
+     .adapter_chunks = {P84, P60},
+     .ending = Ending::itself,
+     .then = [](PumpHarness& h) { h.gateway.hang_writes(true); },
+     .later_adapter_chunks = {P40, P84},
+     .write_timeout = 20ms,
+     .sent = frame(0, P84) + frame(0, P60),
+     .bytes_in = 144,
+     .error = "write to TLS timed out"},
+    {.name = "BatchCutShortByTheFlushDeadline",
+     .adapter_chunks = {P84},
+     .ending = Ending::itself,
+     .then = [](PumpHarness& h) { h.gateway.hang_flush(true); },
+     .later_adapter_chunks = {P40, P60},
+     .write_timeout = 20ms,
+     .sent = frame(0, P84) + frame(0, P40) + frame(0, P60),
+     .bytes_in = 84,
+     .error = "flush timed out"},
+    // The adapter's end or failure behind waiting packets comes after those packets have gone out.
+    {.name = "AdapterEndBehindABatch",
+     .adapter_chunks = {P84, P40},
+     .ending = Ending::adapter_closed,
+     .sent = frame(0, P84) + frame(0, P40),
+     .bytes_in = 124,
+     .stdout_lines = {"reading tun returned 0"}},
+    {.name = "AdapterFailureBehindABatch",
+     .adapter_chunks = {P84, P40},
+     .ending = Ending::adapter_fails,
+     .sent = frame(0, P84) + frame(0, P40),
+     .bytes_in = 124,
+     .error = "Error reading tun",
+     .stderr_lines = {"error reading tun: " + kBadDescriptor.message()}},
+    // Answers to the gateway sit between the batches in the order the cycles took them.
+    {.name = "AnswersAndBatchesKeepTheirOrder",
+     .adapter_chunks = {P84, P60},
+     .then = [](PumpHarness& h) { h.gateway.feed(frame(7, "") + frame(0, P40) + frame(3, "ab")); },
+     .later_adapter_chunks = {P40, V6},
+     .later_gateway_chunks = {frame(3, "cd")},
+     .sent = frame(0, P84) + frame(0, P60) + kKeepAlive + frame(4, "ab") + frame(0, P40) + frame(0, V6) +
+             frame(4, "cd"),
+     .packets = {P40},
+     .bytes_in = 232,
+     .bytes_out = 40,
+     .flushes = 5,
+     .stdout_lines = {"sending DPD-RESP, payload_size=2", "sending DPD-RESP, payload_size=2"}},
     {.name = "RefusedAdapterWriteIsNotCounted",
      .gateway_chunks = {frame(0, P40)},
      .ending = Ending::itself,
@@ -208,6 +296,18 @@ TEST_P(RelayTunnelCase, HandlesItsInputAndEndsAsExpected)
         h.gateway.feed(chunk);
     }
     h.start(c.write_timeout);
+    if (c.then) {
+        c.then(h);
+        h.settle();
+    }
+    for (const auto& chunk : c.later_adapter_chunks) {
+        h.adapter.feed(chunk);
+    }
+    h.settle();
+    for (const auto& chunk : c.later_gateway_chunks) {
+        h.gateway.feed(chunk);
+    }
+    h.settle();
     if (c.ending != Ending::itself) {
         ASSERT_FALSE(h.ended()) << "the input alone ended the pump";
     }
@@ -241,6 +341,9 @@ TEST_P(RelayTunnelCase, HandlesItsInputAndEndsAsExpected)
     EXPECT_EQ(h.adapter.packets(), c.packets);
     EXPECT_EQ(h.bytes_in->load(), c.bytes_in);
     EXPECT_EQ(h.bytes_out->load(), c.bytes_out);
+    if (c.flushes) {
+        EXPECT_EQ(h.gateway.flushes(), *c.flushes);
+    }
     EXPECT_EQ(h.stdout_lines(), c.stdout_lines);
     EXPECT_EQ(h.stderr_lines(), c.stderr_lines);
 

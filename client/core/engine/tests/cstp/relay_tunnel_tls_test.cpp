@@ -1,8 +1,8 @@
-#include "console_capture.hpp"
 #include "forwarding.hpp"
 #include "loopback_tls.hpp"
 #include "memory_adapter.hpp"
 #include "packets.hpp"
+#include "recording_sink.hpp"
 
 #include "cstp/relay_tunnel.hpp"
 #include "io/tls_gateway_stream.hpp"
@@ -40,7 +40,7 @@ protected:
         asio::co_spawn(io,
                        relay_tunnel(std::make_unique<ForwardingAdapter>(adapter, released),
                                     std::make_unique<TlsGatewayStream>(std::move(*client)), write_timeout, token,
-                                    bytes_in, bytes_out),
+                                    bytes_in, bytes_out, sink),
                        [this](std::exception_ptr failure, RelayResult outcome) {
                            if (failure) {
                                std::rethrow_exception(failure);
@@ -51,7 +51,7 @@ protected:
 
     void run()
     {
-        console.during([this] { io.run_for(20s); });
+        io.run_for(20s);
         ASSERT_TRUE(result.has_value()) << "the pump did not end";
     }
 
@@ -65,7 +65,7 @@ protected:
     ByteCounter bytes_in = make_byte_counter();
     ByteCounter bytes_out = make_byte_counter();
     std::optional<RelayResult> result;
-    ConsoleCapture console;
+    RecordingSink sink;
 };
 
 // Reads the client's frames until `wanted` whole ones have arrived; gives the data payloads and counts
@@ -175,13 +175,14 @@ TEST_F(RelayTunnelOverTls, CarriesPacketsBothWaysAndAnswersTheGateway)
     EXPECT_EQ(released, std::vector<std::string>{"adapter"});
 }
 
-TEST_F(RelayTunnelOverTls, GatewayClosingTheConnectionIsACleanEnd)
+TEST_F(RelayTunnelOverTls, GatewayClosingWithItsClosingAlertIsACleanEnd)
 {
     const auto packet = ipv4_packet(100);
     asio::co_spawn(io, [&]() -> asio::awaitable<void> {
         const auto data = frame(0, packet);
         co_await asio::async_write(*server, asio::buffer(data), asio::use_awaitable);
-        // Without a TLS close_notify, as a gateway that simply drops the connection.
+        // Sends the TLS closing alert; the wait for the client's own alert ends with the connection.
+        co_await server->async_shutdown(asio::as_tuple(asio::use_awaitable));
         server->next_layer().close();
     }, asio::detached);
     start_pump();
@@ -189,8 +190,40 @@ TEST_F(RelayTunnelOverTls, GatewayClosingTheConnectionIsACleanEnd)
 
     EXPECT_TRUE(result->has_value());
     EXPECT_EQ(adapter.packets(), std::vector<std::string>{packet});
-    EXPECT_EQ(console.out(), "reading tls returned 0\n");
+    EXPECT_EQ(sink.out(), "reading tls returned 0\n");
+    EXPECT_EQ(sink.err(), "");
 }
+
+// A gateway whose process for the session died ends the TCP connection without the alert, or
+// resets it: the tunnel failed, which the run answers by reconnecting.
+class RelayTunnelOverTlsCutOff : public RelayTunnelOverTls, public testing::WithParamInterface<bool> {};
+
+TEST_P(RelayTunnelOverTlsCutOff, ConnectionEndingWithoutTheClosingAlertIsAnError)
+{
+    const bool reset = GetParam();
+    const auto packet = ipv4_packet(100);
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+        const auto data = frame(0, packet);
+        co_await asio::async_write(*server, asio::buffer(data), asio::use_awaitable);
+        if (reset) {
+            server->next_layer().set_option(asio::socket_base::linger(true, 0));
+        }
+        server->next_layer().close();
+    }, asio::detached);
+    start_pump();
+    run();
+
+    EXPECT_EQ(*result, std::unexpected(std::string("Error reading tls")));
+    if (!reset) {
+        // What came before the end is still delivered; a reset may discard it on the way.
+        EXPECT_EQ(adapter.packets(), std::vector<std::string>{packet});
+    }
+    EXPECT_TRUE(sink.err().starts_with("error reading tls: ")) << sink.err();
+    EXPECT_EQ(sink.out(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RelayTunnelOverTlsCutOff, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Reset" : "TcpEnd"; });
 
 TEST_F(RelayTunnelOverTls, CancellingFromAnotherThreadStopsTheReadsInFlight)
 {
@@ -203,7 +236,7 @@ TEST_F(RelayTunnelOverTls, CancellingFromAnotherThreadStopsTheReadsInFlight)
     disconnect.join();
 
     EXPECT_TRUE(result->has_value());
-    EXPECT_EQ(console.out(), "");
+    EXPECT_EQ(sink.out(), "");
     EXPECT_EQ(token.use_count(), 1);
 }
 

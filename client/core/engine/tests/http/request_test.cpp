@@ -89,7 +89,10 @@ TEST(HttpRequest, WriteAndFlushErrorsOfTheStreamEndTheExchange)
         }
         exchange.gateway.feed(answer_without_body);
         const auto answer = exchange.send();
-        ASSERT_FALSE(answer) << "in flush: " << in_flush;
+        EXPECT_FALSE(answer) << "in flush: " << in_flush;
+        if (answer) {
+            continue;
+        }
         EXPECT_EQ(answer.error().kind, HttpErrorKind::stream);
         EXPECT_EQ(answer.error().stream_error, reset);
         EXPECT_EQ(answer.error().text, reset.message());

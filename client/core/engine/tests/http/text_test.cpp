@@ -1,4 +1,4 @@
-// Turning the gateway's bytes into text: replacement of broken UTF-8 and Unicode white space.
+// The gateway's text: Unicode white space and numbers.
 #include "http/text.hpp"
 
 #include <gtest/gtest.h>
@@ -7,26 +7,6 @@
 
 namespace halvane::engine::text {
 namespace {
-
-TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubsequenceOnce)
-{
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"plain ASCII\r\n", "plain ASCII\r\n"},
-        {"\u00e9\u20ac\U0001F600", "\u00e9\u20ac\U0001F600"},
-        {"a\xFF" "b", "a\uFFFD" "b"},
-        {"\xE2\x82", "\uFFFD"},                      // cut off at the end
-        {"\xE2\x82\r\n", "\uFFFD\r\n"},              // cut off before a line end, which stays
-        {"\xF0\x80\x80", "\uFFFD\uFFFD\uFFFD"},      // overlong lead: every byte on its own
-        {"\xC0\xAF", "\uFFFD\uFFFD"},
-        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},      // surrogate
-        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-        {"\xF0\x9F\x98" "x", "\uFFFDx"},
-        {std::string("\0", 1), std::string("\0", 1)},
-    };
-    for (const auto& [bytes, text] : cases) {
-        EXPECT_EQ(decode_utf8_lossy(bytes), text) << testing::PrintToString(bytes);
-    }
-}
 
 TEST(WhiteSpace, UnicodeWhiteSpaceIsTrimmedAndSplitOn)
 {

@@ -2,6 +2,7 @@
 #include "route/host_route.hpp"
 
 #include "network_namespace.hpp"
+#include "recording_sink.hpp"
 
 #include <arpa/inet.h>
 #include <linux/rtnetlink.h>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sstream>
 
 namespace halvane::engine {
 namespace {
@@ -36,8 +36,8 @@ std::string routes()
     return run_command("ip -4 route show table main").output;
 }
 
-// Two uplinks, the ends of one veth pair, each with a default route: the one through hv1 has the
-// lower metric.
+// Two uplinks, the ends of one veth pair, each with a default route: the one through hv1, set as a
+// DHCP client sets it, has the lower metric.
 void add_two_uplinks()
 {
     for (const char* command : {
@@ -47,7 +47,7 @@ void add_two_uplinks()
              "ip addr add 192.0.2.2/24 dev hv0",
              "ip addr add 198.51.100.2/24 dev hv1",
              "ip route add default via 192.0.2.1 dev hv0 metric 25",
-             "ip route add default via 198.51.100.1 dev hv1 metric 10",
+             "ip route add default via 198.51.100.1 dev hv1 metric 10 proto dhcp",
          }) {
         ASSERT_NO_FATAL_FAILURE(run(command));
     }
@@ -81,7 +81,7 @@ TEST_F(LinuxForwardTable, ReadsTheMainTableAsRows)
         EXPECT_EQ(preferred->dwForwardNextHop, ip("198.51.100.1"));
         EXPECT_EQ(preferred->dwForwardMetric1, 10u);
         EXPECT_EQ(preferred->dwForwardType, forward_type_indirect);
-        EXPECT_EQ(preferred->dwForwardProto, static_cast<std::uint32_t>(RTPROT_BOOT));
+        EXPECT_EQ(preferred->dwForwardProto, static_cast<std::uint32_t>(RTPROT_DHCP));
         EXPECT_EQ(preferred->dwForwardMetric2, forward_metric_unused);
         const auto other = find(ip("0.0.0.0"), hv0);
         ASSERT_TRUE(other);
@@ -104,7 +104,7 @@ TEST_F(LinuxForwardTable, HostRouteGoesThroughTheLowerMetricAndLeavesAgain)
         ASSERT_NO_FATAL_FAILURE(add_two_uplinks());
         const auto before = routes();
         NetlinkForwardTable table;
-        std::ostringstream diagnostics;
+        test::RecordingSink diagnostics;
 
         const auto added = add_host_route(table, "203.0.113.7", diagnostics);
         ASSERT_TRUE(added) << added.error();
@@ -112,11 +112,11 @@ TEST_F(LinuxForwardTable, HostRouteGoesThroughTheLowerMetricAndLeavesAgain)
         ASSERT_TRUE(again) << again.error();
 
         EXPECT_EQ(run_command("ip -4 route show exact 203.0.113.7/32").output,
-                  "203.0.113.7 via 198.51.100.1 dev hv1 metric 10 \n");
+                  "203.0.113.7 via 198.51.100.1 dev hv1 proto static metric 10 \n");
         const auto removed = remove_host_route(table, "203.0.113.7", diagnostics);
         ASSERT_TRUE(removed) << removed.error();
         EXPECT_EQ(routes(), before);
-        EXPECT_EQ(diagnostics.str(), "");
+        EXPECT_EQ(diagnostics.out(), "");
     });
 }
 
@@ -133,7 +133,7 @@ TEST_F(LinuxForwardTable, RemoveDeletesEachHostRouteExactlyAndNothingElse)
         ASSERT_NO_FATAL_FAILURE(run("ip route add 203.0.113.9/32 via 198.51.100.1 dev hv1 metric 40"));
         ASSERT_NO_FATAL_FAILURE(run("ip route add 203.0.113.9/32 via 198.51.100.1 dev hv1 metric 20"));
         NetlinkForwardTable table;
-        std::ostringstream diagnostics;
+        test::RecordingSink diagnostics;
 
         const auto removed = remove_host_route(table, "203.0.113.9", diagnostics);
 

@@ -1,13 +1,13 @@
 #include "route/host_route.hpp"
 
 #include "memory_forward_table.hpp"
+#include "recording_sink.hpp"
 
 #include <arpa/inet.h>
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 
 namespace halvane::engine {
 namespace {
@@ -53,10 +53,12 @@ ForwardRow host_route(const char* destination, std::uint32_t if_index = 9, std::
     return route(destination, "255.255.255.255", "0.0.0.0", if_index, metric);
 }
 
+// The host route made from a default row: its destination and mask, and a protocol of our own.
 ForwardRow to_gateway(ForwardRow default_row, const char* gateway)
 {
     default_row.dwForwardDest = ip(gateway);
     default_row.dwForwardMask = ip("255.255.255.255");
+    default_row.dwForwardProto = forward_proto_static;
     return default_row;
 }
 
@@ -78,7 +80,7 @@ TEST_P(AddHostRoute, ChoosesTheDefaultAndChecksWhatIsPresent)
 {
     const auto& c = GetParam();
     MemoryForwardTable table(c.rows);
-    std::ostringstream diagnostics;
+    test::RecordingSink diagnostics;
 
     const auto result = add_host_route(table, c.gateway_address, diagnostics);
 
@@ -90,7 +92,7 @@ TEST_P(AddHostRoute, ChoosesTheDefaultAndChecksWhatIsPresent)
     }
     EXPECT_EQ(table.adds(), c.adds);
     EXPECT_TRUE(table.removes().empty());
-    EXPECT_EQ(diagnostics.str(), "");
+    EXPECT_EQ(diagnostics.out(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +122,7 @@ TEST(AddHostRoute, RefusedAddIsReported)
 {
     MemoryForwardTable table({default_route("192.0.2.1", 2, 1)});
     table.fail_adds(EEXIST);
-    std::ostringstream diagnostics;
+    test::RecordingSink diagnostics;
 
     const auto result = add_host_route(table, gateway, diagnostics);
 
@@ -132,7 +134,7 @@ TEST(AddHostRoute, RefusedAddIsReported)
 TEST(AddHostRoute, SecondAddFindsTheFirstRoute)
 {
     MemoryForwardTable table({default_route("192.0.2.1", 2, 1)});
-    std::ostringstream diagnostics;
+    test::RecordingSink diagnostics;
 
     EXPECT_TRUE(add_host_route(table, gateway, diagnostics));
     EXPECT_TRUE(add_host_route(table, gateway, diagnostics));
@@ -148,19 +150,19 @@ TEST(RemoveHostRoute, DeletesEveryHostRouteToTheAddressAsRead)
     const auto other = host_route("198.51.100.9");
     const auto fallback = default_route("192.0.2.1", 2, 1);
     MemoryForwardTable table({first, subnet, other, second, fallback});
-    std::ostringstream diagnostics;
+    test::RecordingSink diagnostics;
 
     EXPECT_TRUE(remove_host_route(table, gateway, diagnostics));
 
     EXPECT_EQ(table.removes(), (std::vector{first, second}));
     EXPECT_EQ(table.rows(), (std::vector{subnet, other, fallback}));
-    EXPECT_EQ(diagnostics.str(), "");
+    EXPECT_EQ(diagnostics.out(), "");
 }
 
 TEST(RemoveHostRoute, NothingToDeleteIsSuccess)
 {
     MemoryForwardTable table({default_route("192.0.2.1", 2, 1), host_route("198.51.100.9")});
-    std::ostringstream diagnostics;
+    test::RecordingSink diagnostics;
 
     EXPECT_TRUE(remove_host_route(table, gateway, diagnostics));
     EXPECT_TRUE(remove_host_route(table, "2001:db8::7", diagnostics));
@@ -172,7 +174,7 @@ TEST(RemoveHostRoute, FirstRefusalStopsTheWalk)
 {
     MemoryForwardTable table({host_route(gateway, 2), host_route(gateway, 3)});
     table.fail_removes(EPERM);
-    std::ostringstream diagnostics;
+    test::RecordingSink diagnostics;
 
     const auto result = remove_host_route(table, gateway, diagnostics);
 
@@ -198,17 +200,17 @@ TEST_P(UnreadableTable, BothOperationsPrintTheCodeAndChangeNothing)
     MemoryForwardTable table({default_route("192.0.2.1", 2, 1), host_route(gateway)});
     table.fail_reads(c.failure);
 
-    std::ostringstream add_diagnostics;
+    test::RecordingSink add_diagnostics;
     const auto added = add_host_route(table, "198.51.100.7", add_diagnostics);
-    std::ostringstream remove_diagnostics;
+    test::RecordingSink remove_diagnostics;
     const auto removed = remove_host_route(table, gateway, remove_diagnostics);
 
     ASSERT_FALSE(added);
     EXPECT_EQ(added.error(), c.error);
-    EXPECT_EQ(add_diagnostics.str(), c.line);
+    EXPECT_EQ(add_diagnostics.out(), c.line);
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error(), c.error);
-    EXPECT_EQ(remove_diagnostics.str(), c.line);
+    EXPECT_EQ(remove_diagnostics.out(), c.line);
     EXPECT_TRUE(table.adds().empty());
     EXPECT_TRUE(table.removes().empty());
 }

@@ -1,9 +1,8 @@
 #include "fake_gateway_process.hpp"
 #include "memory_adapter.hpp"
+#include "recording_sink.hpp"
 
 #include "session/run_session.hpp"
-
-#include <logger.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,10 +13,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace halvane::engine {
@@ -46,41 +47,6 @@ private:
     std::vector<std::string> events_;
 };
 
-// Every record of the engine goes to a file that the test reads back.
-class CapturedLog {
-public:
-    CapturedLog()
-    {
-        char pattern[] = "/tmp/halvane-run-log-XXXXXX";
-        fd_ = ::mkstemp(pattern);
-        path_ = pattern;
-        logging::install(logging::parse_filter("trace").filter, false, fd_);
-    }
-    ~CapturedLog()
-    {
-        ::close(fd_);
-        ::unlink(path_.c_str());
-    }
-    std::string text() const
-    {
-        std::ifstream file(path_);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-    std::size_t count(const std::string& line) const
-    {
-        const auto all = text();
-        std::size_t n = 0;
-        for (auto at = all.find("] " + line + "\n"); at != std::string::npos; at = all.find("] " + line + "\n", at + 1)) {
-            ++n;
-        }
-        return n;
-    }
-
-private:
-    int fd_ = -1;
-    std::string path_;
-};
-
 class RunSessionTest : public ::testing::Test {
 protected:
     SessionSettings settings(AdapterFactory adapters = {})
@@ -90,6 +56,7 @@ protected:
         s.connect_timeout = 1s;
         s.handshake_timeout = 300ms;
         s.reconnect_unit = 5ms;
+        s.sink = log;
         s.host_routes.add = [this](std::string_view address) -> std::expected<void, std::string> {
             calls.add("add " + std::string(address));
             return {};
@@ -109,7 +76,7 @@ protected:
 
     void start(const std::string& gateway, SessionSettings s)
     {
-        engine_ = engine_new(make_connection_run(std::move(s)));
+        engine_ = engine_new(make_connection_run(std::move(s)), log);
         ASSERT_EQ(engine_connect(*engine_, {gateway, "alice", "secret"}).value(), R"({"ok":true,"status":"connecting"})");
     }
 
@@ -123,7 +90,7 @@ protected:
             std::this_thread::sleep_for(20ms);
             last = status();
         }
-        EXPECT_TRUE(done(last)) << "last status " << last.dump() << "\n" << log.text();
+        EXPECT_TRUE(done(last)) << "last status " << last.dump() << "\n" << log->messages();
         return last;
     }
 
@@ -144,7 +111,8 @@ protected:
         }
     }
 
-    CapturedLog log;
+    // Every record and console line of the engine.
+    std::shared_ptr<test::RecordingSink> log = std::make_shared<test::RecordingSink>();
     PlatformCalls calls;
     std::optional<Engine> engine_;
 };
@@ -167,7 +135,7 @@ TEST_F(RunSessionTest, WalksToRunningAndReleasesRouteAndAdapterOnDisconnect)
     const auto record = gateway.record();
     EXPECT_EQ(record["violations"], nlohmann::json::array());
     EXPECT_EQ(record["counters"]["logins"], 1);
-    const auto text = log.text();
+    const auto text = log->messages();
     std::size_t at = 0;
     for (const auto* line : {"[engine] TCP connecting to 127.0.0.1:", "TLS connected", "OC Auth",
                              "[engine] tun device created: Halvane", "tunnel running", "Tunnel shutdown"}) {
@@ -200,11 +168,11 @@ TEST_F(RunSessionTest, GivesUpAfterTenReconnectsToAGatewayThatNeverComesBack)
     wait_for_state("Running");
     const auto ended = wait_for_run_end();
     EXPECT_EQ(ended["engine_state"], "ConnectingTLSFailed");
-    EXPECT_EQ(log.count("run tunnel failed"), 1u);
-    EXPECT_EQ(log.count("reconnecting 1"), 1u);
-    EXPECT_EQ(log.count("reconnecting 10"), 1u);
-    EXPECT_EQ(log.count("reconnecting 11"), 0u);
-    EXPECT_EQ(log.count("Connect TLS failed"), 10u);
+    EXPECT_EQ(log->count("run tunnel failed"), 1u);
+    EXPECT_EQ(log->count("reconnecting 1"), 1u);
+    EXPECT_EQ(log->count("reconnecting 10"), 1u);
+    EXPECT_EQ(log->count("reconnecting 11"), 0u);
+    EXPECT_EQ(log->count("Connect TLS failed"), 10u);
 }
 
 TEST_F(RunSessionTest, ATunnelThatComesUpAgainGetsTenReconnectsAgain)
@@ -212,8 +180,8 @@ TEST_F(RunSessionTest, ATunnelThatComesUpAgainGetsTenReconnectsAgain)
     FakeGatewayProcess gateway({"--at", "0.2 drop"});
     start(gateway.gateway_text(), settings());
     wait_for([&](const auto& s) { return s["engine_state"] == "Running" && gateway.record()["counters"]["tunnels"] >= 4; });
-    EXPECT_GE(log.count("reconnecting 1"), 3u);
-    EXPECT_EQ(log.count("reconnecting 2"), 0u);
+    EXPECT_GE(log->count("reconnecting 1"), 3u);
+    EXPECT_EQ(log->count("reconnecting 2"), 0u);
 }
 
 TEST_F(RunSessionTest, ReconnectSkipsTheLoginWhileTheSessionCookieIsHeld)
@@ -228,7 +196,134 @@ TEST_F(RunSessionTest, ReconnectSkipsTheLoginWhileTheSessionCookieIsHeld)
     EXPECT_EQ(record["counters"]["logins"], 2);
     EXPECT_EQ(record["counters"]["login_starts"], 2);
     EXPECT_EQ(record["violations"], nlohmann::json::array());
-    EXPECT_EQ(log.count("Connect Tunnel Status = 401"), 1u);
+    EXPECT_EQ(log->count("Connect Tunnel Status = 401"), 1u);
+}
+
+// How the gateway ends a running tunnel decides what follows: only its TLS closing alert is a clean
+// end. A reset or a TCP end without the alert (its process for the session died) is an error, and
+// the run reconnects with the session cookie it holds.
+struct GatewayDrop {
+    const char* mode;
+    bool reconnects;
+};
+
+class TunnelDroppedByTheGateway : public RunSessionTest, public ::testing::WithParamInterface<GatewayDrop> {};
+
+TEST_P(TunnelDroppedByTheGateway, ReconnectsUnlessTheGatewayClosedCleanly)
+{
+    FakeGatewayProcess gateway({"--at", std::string("1@0.2 drop ") + GetParam().mode});
+    start(gateway.gateway_text(), settings());
+    wait_for_state("Running");
+    if (GetParam().reconnects) {
+        wait_for([&](const auto& s) { return s["engine_state"] == "Running" && gateway.record()["counters"]["tunnels"] == 2; });
+        EXPECT_EQ(log->count("run tunnel failed"), 1u);
+        EXPECT_EQ(log->count("reconnecting 1"), 1u);
+        EXPECT_EQ(gateway.record()["counters"]["logins"], 1);
+    } else {
+        EXPECT_EQ(wait_for_run_end()["engine_state"], "NotRunning");
+        EXPECT_EQ(log->count("Tunnel shutdown"), 1u);
+        EXPECT_EQ(log->count("reconnecting 1"), 0u);
+        EXPECT_EQ(gateway.record()["counters"]["tunnels"], 1);
+    }
+    EXPECT_EQ(gateway.record()["violations"], nlohmann::json::array());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TunnelDroppedByTheGateway,
+                         ::testing::Values(GatewayDrop{"reset", true}, GatewayDrop{"close", true},
+                                           GatewayDrop{"tls-close", false}),
+                         [](const auto& info) {
+                             std::string name = info.param.mode;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// An adapter whose first read throws, as a fault inside the pump would.
+class ThrowingAdapter final : public Adapter {
+public:
+    asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer) override
+    {
+        throw std::runtime_error("adapter fault");
+        co_return 0;
+    }
+    IoResult<std::size_t> try_read_packet(asio::mutable_buffer) override
+    {
+        return std::unexpected(asio::error::would_block);
+    }
+    IoResult<PacketWrite> write_packet(asio::const_buffer) override { return PacketWrite::delivered; }
+};
+
+TEST_F(RunSessionTest, APumpThatThrowsIsAFailedTunnelThatReconnects)
+{
+    FakeGatewayProcess gateway({});
+    auto created = std::make_shared<int>(0);
+    start(gateway.gateway_text(),
+          settings([this, created](asio::any_io_executor executor, const AdapterSettings&)
+                       -> std::expected<std::unique_ptr<Adapter>, std::string> {
+              calls.add("adapter");
+              if ((*created)++ == 0) {
+                  return std::make_unique<ThrowingAdapter>();
+              }
+              return std::make_unique<test::MemoryAdapter>(executor);
+          }));
+    wait_for([&](const auto& s) { return s["engine_state"] == "Running" && gateway.record()["counters"]["tunnels"] == 2; });
+    EXPECT_EQ(calls.events(), (std::vector<std::string>{"remove 127.0.0.1", "add 127.0.0.1", "adapter", "remove 127.0.0.1",
+                                                        "remove 127.0.0.1", "add 127.0.0.1", "adapter"}));
+    EXPECT_EQ(log->count("run tunnel failed"), 1u);
+    EXPECT_EQ(log->count("reconnecting 1"), 1u);
+}
+
+TEST_F(RunSessionTest, AStepThatThrowsFailsThatStepAndEndsTheRun)
+{
+    FakeGatewayProcess gateway({});
+    auto s = settings();
+    s.host_routes.remove = [](std::string_view) -> std::expected<void, std::string> {
+        throw std::runtime_error("route table fault");
+    };
+    start(gateway.gateway_text(), std::move(s));
+    const auto ended = wait_for_run_end();
+    EXPECT_EQ(ended["engine_state"], "ConnectingTLSFailed");
+    EXPECT_TRUE(ended["uptime_secs"].is_null());
+    EXPECT_EQ(log->count("Connect TLS failed"), 1u);
+    // The record holds no run any more: the next connect starts one.
+    EXPECT_EQ(engine_connect(*engine_, {gateway.gateway_text(), "alice", "secret"}).value(),
+              R"({"ok":true,"status":"connecting"})");
+}
+
+// A disconnect is noticed only by a running pump: an attempt under way goes on to its end, and the
+// disconnect waits for it.
+TEST_F(RunSessionTest, DisconnectDuringAReconnectAttemptEndsTheRunWithoutAnotherTry)
+{
+    // The reconnect's tunnel request (the cookie is held, so no login) is answered late and refused.
+    FakeGatewayProcess gateway({"--at", "1@0.2 drop", "--answer-delay", "0.5", "--tunnel-status", "403",
+                                "--tunnel-status-on", "2"});
+    start(gateway.gateway_text(), settings());
+    wait_for([&](const auto& s) { return log->count("reconnecting 1") == 1 && s["engine_state"] == "ConnectTunnel"; });
+    EXPECT_EQ(engine_disconnect(*engine_).value(), R"({"ok":true,"status":"disconnected"})");
+    const auto after = status();
+    EXPECT_EQ(after["state"], "disconnected");
+    EXPECT_EQ(after["engine_state"], "ConnectTunnelFailed");
+    EXPECT_EQ(log->count("Connect Tunnel Status = 403"), 1u);
+    EXPECT_EQ(log->count("reconnecting 2"), 0u);
+    EXPECT_EQ(gateway.record()["counters"]["tunnel_requests"], 2);
+}
+
+TEST_F(RunSessionTest, DisconnectDuringTheReconnectWaitEndsTheNextTunnelAtOnce)
+{
+    FakeGatewayProcess gateway({"--at", "1@0.2 drop"});
+    auto s = settings();
+    s.reconnect_unit = 250ms;  // the first reconnect waits 1 s
+    start(gateway.gateway_text(), std::move(s));
+    wait_for([&](const auto&) { return log->count("reconnecting 1") == 1; });
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine_disconnect(*engine_).value(), R"({"ok":true,"status":"disconnected"})");
+    // Answered only after the rest of the wait and one more attempt, whose pump ends at once.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 500ms);
+    const auto after = status();
+    EXPECT_EQ(after["state"], "disconnected");
+    EXPECT_EQ(after["engine_state"], "NotRunning");
+    EXPECT_EQ(gateway.record()["counters"]["tunnels"], 2);
+    EXPECT_EQ(log->count("Tunnel shutdown"), 1u);
+    EXPECT_EQ(calls.events().back(), "remove 127.0.0.1");
 }
 
 struct FirstFailure {
@@ -236,6 +331,8 @@ struct FirstFailure {
     std::vector<std::string> gateway_options;
     const char* state;
     std::vector<std::string> events;
+    // A refused password's answer is the one console line of a failed login.
+    bool prints_password_answer = false;
 };
 
 class FirstAttemptFailure : public RunSessionTest, public ::testing::WithParamInterface<FirstFailure> {};
@@ -249,13 +346,15 @@ TEST_P(FirstAttemptFailure, EndsTheRunInItsState)
     EXPECT_EQ(ended["engine_state"], c.state);
     EXPECT_TRUE(ended["uptime_secs"].is_null());
     EXPECT_EQ(calls.events(), c.events);
-    EXPECT_EQ(log.count("reconnecting 1"), 0u);
+    EXPECT_EQ(log->count("reconnecting 1"), 0u);
+    EXPECT_EQ(log->out().starts_with("password result:\r\n"), c.prints_password_answer) << log->out();
+    EXPECT_EQ(log->err(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FirstAttemptFailure,
     ::testing::Values(
-        FirstFailure{"refused_password", {"--username", "alice", "--password", "other"}, "AuthFailed", {"remove 127.0.0.1"}},
+        FirstFailure{"refused_password", {"--username", "alice", "--password", "other"}, "AuthFailed", {"remove 127.0.0.1"}, true},
         FirstFailure{"login_marker_missing", {"--login-answer", "username=no-request-marker"}, "AuthFailed", {"remove 127.0.0.1"}},
         FirstFailure{"tunnel_refused", {"--tunnel-status", "403"}, "ConnectTunnelFailed", {"remove 127.0.0.1"}},
         FirstFailure{"address_not_ip", {"--address", "not-an-ip"}, "CreateTunFailed", {"remove 127.0.0.1"}},
@@ -271,8 +370,8 @@ TEST_F(RunSessionTest, AFailedAdapterCreationRemovesTheRouteItAdded)
           }));
     EXPECT_EQ(wait_for_run_end()["engine_state"], "CreateTunFailed");
     EXPECT_EQ(calls.events(), (std::vector<std::string>{"remove 127.0.0.1", "add 127.0.0.1", "remove 127.0.0.1"}));
-    EXPECT_EQ(log.count("Failed to create tun device busy"), 1u);
-    EXPECT_EQ(log.count("run tunnel failed"), 1u);
+    EXPECT_EQ(log->count("Failed to create tun device busy"), 1u);
+    EXPECT_EQ(log->count("run tunnel failed"), 1u);
 }
 
 TEST_F(RunSessionTest, AGatewayTextThatCannotBeReachedFailsTheConnect)
@@ -281,7 +380,7 @@ TEST_F(RunSessionTest, AGatewayTextThatCannotBeReachedFailsTheConnect)
         start(gateway, settings());
         EXPECT_EQ(wait_for_run_end()["engine_state"], "ConnectingTLSFailed") << gateway;
     }
-    EXPECT_EQ(log.count("Connect TLS failed"), 2u);
+    EXPECT_EQ(log->count("Connect TLS failed"), 2u);
 }
 
 TEST_F(RunSessionTest, AHandshakeThatNeverCompletesIsBounded)

@@ -26,19 +26,27 @@ void ChunkFeed::end(boost::system::error_code how)
 
 asio::awaitable<IoResult<std::size_t>> ChunkFeed::read(asio::mutable_buffer into)
 {
-    while (chunks_.empty()) {
-        if (end_) {
-            if (*end_) {
-                co_return std::unexpected(*end_);
-            }
-            co_return 0;
-        }
+    while (chunks_.empty() && !end_) {
         input_signal_.expires_at(asio::steady_timer::time_point::max());
         co_await input_signal_.async_wait(asio::as_tuple(asio::use_awaitable));
         const auto state = co_await asio::this_coro::cancellation_state;
         if (state.cancelled() != asio::cancellation_type::none) {
             co_return std::unexpected(asio::error::operation_aborted);
         }
+    }
+    co_return try_read(into);
+}
+
+IoResult<std::size_t> ChunkFeed::try_read(asio::mutable_buffer into)
+{
+    if (chunks_.empty()) {
+        if (!end_) {
+            return std::unexpected(asio::error::would_block);
+        }
+        if (*end_) {
+            return std::unexpected(*end_);
+        }
+        return 0;
     }
     auto& chunk = chunks_.front();
     const auto n = std::min(chunk.size(), into.size());
@@ -48,7 +56,7 @@ asio::awaitable<IoResult<std::size_t>> ChunkFeed::read(asio::mutable_buffer into
         chunks_.pop_front();
     }
     ++reads_;
-    co_return n;
+    return n;
 }
 
 }  // namespace halvane::engine::test

@@ -29,6 +29,9 @@ public:
 
     // Waits for a chunk, the end, or the cancellation of the awaiting coroutine.
     asio::awaitable<IoResult<std::size_t>> read(asio::mutable_buffer into);
+    // Delivers a queued chunk or the end at once, as read does; asio::error::would_block when there
+    // is neither.
+    IoResult<std::size_t> try_read(asio::mutable_buffer into);
 
     [[nodiscard]] std::size_t reads() const { return reads_; }
 

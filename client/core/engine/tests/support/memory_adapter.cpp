@@ -15,13 +15,15 @@ asio::awaitable<IoResult<std::size_t>> MemoryAdapter::read_packet(asio::mutable_
     return input_.read(into);
 }
 
-IoResult<void> MemoryAdapter::write_packet(asio::const_buffer packet)
+IoResult<std::size_t> MemoryAdapter::try_read_packet(asio::mutable_buffer into) { return input_.try_read(into); }
+
+IoResult<PacketWrite> MemoryAdapter::write_packet(asio::const_buffer packet)
 {
     if (write_error_) {
         return std::unexpected(*write_error_);
     }
     packets_.emplace_back(static_cast<const char*>(packet.data()), packet.size());
-    return {};
+    return PacketWrite::delivered;
 }
 
 }  // namespace halvane::engine::test

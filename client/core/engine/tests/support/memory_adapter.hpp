@@ -33,7 +33,8 @@ public:
     [[nodiscard]] std::size_t reads() const { return input_.reads(); }
 
     asio::awaitable<IoResult<std::size_t>> read_packet(asio::mutable_buffer into) override;
-    IoResult<void> write_packet(asio::const_buffer packet) override;
+    IoResult<std::size_t> try_read_packet(asio::mutable_buffer into) override;
+    IoResult<PacketWrite> write_packet(asio::const_buffer packet) override;
 
 private:
     ChunkFeed input_;

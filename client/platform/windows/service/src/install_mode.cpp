@@ -22,7 +22,7 @@ Error manager_error(Error system)
 
 }  // namespace
 
-std::expected<void, Error> install_service(ServiceManager& manager)
+std::expected<void, Error> install_service(ServiceInstallation& manager)
 {
     logging::info(kLogTarget, "install service");
     auto executable = current_executable_path();
@@ -46,7 +46,7 @@ std::expected<void, Error> install_service(ServiceManager& manager)
     return {};
 }
 
-std::expected<void, Error> uninstall_service(ServiceManager& manager)
+std::expected<void, Error> uninstall_service(ServiceInstallation& manager)
 {
     logging::info(kLogTarget, "uninstall service");
     if (auto opened = manager.open_service(kServiceName); !opened) {

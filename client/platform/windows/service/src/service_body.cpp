@@ -57,7 +57,7 @@ void stop_child(ChildSlot& slot, const ServiceBodySettings& settings)
 
 }  // namespace
 
-void service_main(ServiceManager& manager, std::span<const std::string> /*arguments: unused*/,
+void service_main(RunningService& manager, std::span<const std::string> /*arguments: unused*/,
                   const ServiceBodySettings& settings)
 {
     auto channel = StopChannel::create();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "child_process.hpp"
-#include "service_manager.hpp"
+#include "running_service.hpp"
 #include "stop_channel.hpp"
 
 #include <chrono>
@@ -19,7 +19,7 @@ struct ServiceBodySettings {
 
 // The service: starts tandrel once, reports running, waits for a stop request, then kills the
 // child and waits a bounded time for it. It does not watch or restart the child.
-void service_main(ServiceManager& manager, std::span<const std::string> arguments,
+void service_main(RunningService& manager, std::span<const std::string> arguments,
                   const ServiceBodySettings& settings = {});
 
 // Stop and shutdown send on the body's stop channel; interrogate is answered; every other

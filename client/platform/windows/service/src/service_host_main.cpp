@@ -3,7 +3,8 @@
 #include "command_line.hpp"
 #include "modes.hpp"
 #include "service_names.hpp"
-#include "systemd_service_manager.hpp"
+#include "systemd_installation.hpp"
+#include "systemd_running_service.hpp"
 
 #include <logger.hpp>
 
@@ -17,15 +18,17 @@ namespace halvane::service_host {
 
 namespace {
 
-std::expected<void, Error> run_mode(Mode mode, ServiceManager& manager)
+std::expected<void, Error> run_mode(Mode mode)
 {
+    SystemdInstallation installation(SystemdSettings::from_environment());
     switch (mode) {
     case Mode::Console: return run_console();
-    case Mode::Install: return install_service(manager);
-    case Mode::Uninstall: return uninstall_service(manager);
+    case Mode::Install: return install_service(installation);
+    case Mode::Uninstall: return uninstall_service(installation);
     case Mode::Service: break;
     }
-    return run_service(manager);
+    SystemdRunningService service;
+    return run_service(service);
 }
 
 }  // namespace
@@ -37,8 +40,7 @@ int service_host_main(int argc, char** argv)
     logging::info(kLogTarget, "windows service wrapper starting (console or service)");
 
     const std::vector<std::string> arguments(argv, argv + argc);
-    SystemdServiceManager manager(SystemdSettings::from_environment());
-    const auto result = run_mode(choose_mode(arguments), manager);
+    const auto result = run_mode(choose_mode(arguments));
     if (!result) {
         fmt::print(stderr, "Error: {}\n", report_form(result.error()));
         return 1;

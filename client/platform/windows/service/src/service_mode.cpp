@@ -5,7 +5,7 @@
 
 namespace halvane::service_host {
 
-std::expected<void, Error> run_service(ServiceManager& manager)
+std::expected<void, Error> run_service(RunningService& manager)
 {
     auto ran = manager.run_dispatcher(kServiceName, [&manager](std::span<const std::string> arguments) {
         service_main(manager, arguments);

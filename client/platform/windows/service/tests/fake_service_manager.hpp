@@ -1,6 +1,7 @@
 #pragma once
 
-#include "service_manager.hpp"
+#include "running_service.hpp"
+#include "service_installation.hpp"
 
 #include <condition_variable>
 #include <mutex>
@@ -12,7 +13,7 @@ namespace halvane::service_host::testing {
 
 // Records what a service asks of the service manager, and plays the manager's part: it sends
 // control requests and lets chosen calls fail.
-class FakeServiceManager final : public ServiceManager {
+class FakeServiceManager final : public RunningService, public ServiceInstallation {
 public:
     // --- what the test sets up ---
     // The call of this name ("register", "create", "describe", "start", "open", "stop", "delete")

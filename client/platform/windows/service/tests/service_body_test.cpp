@@ -1,9 +1,10 @@
 #include "service_body.hpp"
 
 #include "fake_service_manager.hpp"
-#include "log_capture.hpp"
 #include "spawn_child.hpp"
 #include "test_files.hpp"
+
+#include <log_capture.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ protected:
     }
 
     testing::TempDir dir_;
-    testing::LogCapture log_;
+    halvane::testing::LogCapture log_;
     FakeServiceManager manager_;
     ServiceBodySettings settings_{5000ms, 10ms};
     std::thread body_;

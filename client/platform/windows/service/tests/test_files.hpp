@@ -1,10 +1,14 @@
 #pragma once
 
+#include <eventually.hpp>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace halvane::service_host::testing {
+
+using halvane::testing::eventually;
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -27,24 +31,4 @@ void write_script(const std::filesystem::path& path, std::string_view body);
 void write_text(const std::filesystem::path& path, std::string_view content, int mode = 0644);
 std::string read_text(const std::filesystem::path& path);
 
-// Polls until `done` holds or about ten seconds have passed; returns whether it holds.
-template <class Condition>
-bool eventually(Condition done);
-
 }  // namespace halvane::service_host::testing
-
-#include <chrono>
-#include <thread>
-
-template <class Condition>
-bool halvane::service_host::testing::eventually(Condition done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}

@@ -1,11 +1,9 @@
-// The installation side of the systemd service manager: unit files and systemctl.
-
-#include "systemd_service_manager.hpp"
+#include "systemd_installation.hpp"
 
 #include "file_io.hpp"
 #include "os_error.hpp"
 #include "systemctl.hpp"
-#include "systemd_unit.hpp"
+#include "unit_file.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,17 +36,17 @@ SystemdSettings SystemdSettings::from_environment()
     return settings;
 }
 
-std::filesystem::path SystemdServiceManager::unit_path(std::string_view service_name) const
+std::filesystem::path SystemdInstallation::unit_path(std::string_view service_name) const
 {
     return settings_.unit_directory / unit_name(service_name);
 }
 
-std::expected<void, Error> SystemdServiceManager::systemctl(std::initializer_list<std::string_view> arguments) const
+std::expected<void, Error> SystemdInstallation::systemctl(std::initializer_list<std::string_view> arguments) const
 {
     return run_systemctl(settings_.systemctl, arguments);
 }
 
-std::expected<void, Error> SystemdServiceManager::create_service(const ServiceRecord& record)
+std::expected<void, Error> SystemdInstallation::create_service(const ServiceRecord& record)
 {
     // systemd has no display name apart from the description; it holds the display name until
     // a description is set.
@@ -73,7 +71,7 @@ std::expected<void, Error> SystemdServiceManager::create_service(const ServiceRe
     return {};
 }
 
-std::expected<void, Error> SystemdServiceManager::set_description(std::string_view service_name,
+std::expected<void, Error> SystemdInstallation::set_description(std::string_view service_name,
                                                                   std::string_view description)
 {
     const auto value = unit_text_value(description);
@@ -91,14 +89,14 @@ std::expected<void, Error> SystemdServiceManager::set_description(std::string_vi
     return systemctl({"daemon-reload"});
 }
 
-std::expected<void, Error> SystemdServiceManager::start_service(std::string_view service_name,
+std::expected<void, Error> SystemdInstallation::start_service(std::string_view service_name,
                                                                 std::span<const std::string> /*arguments*/)
 {
     // A unit takes no start arguments; the service body ignores them anyway.
     return systemctl({"start", unit_name(service_name)});
 }
 
-std::expected<void, Error> SystemdServiceManager::open_service(std::string_view service_name)
+std::expected<void, Error> SystemdInstallation::open_service(std::string_view service_name)
 {
     struct stat status{};
     if (::stat(unit_path(service_name).c_str(), &status) != 0) {
@@ -107,12 +105,12 @@ std::expected<void, Error> SystemdServiceManager::open_service(std::string_view 
     return {};
 }
 
-std::expected<void, Error> SystemdServiceManager::stop_service(std::string_view service_name)
+std::expected<void, Error> SystemdInstallation::stop_service(std::string_view service_name)
 {
     return systemctl({"stop", "--no-block", unit_name(service_name)});
 }
 
-std::expected<void, Error> SystemdServiceManager::delete_service(std::string_view service_name)
+std::expected<void, Error> SystemdInstallation::delete_service(std::string_view service_name)
 {
     if (auto disabled = systemctl({"disable", unit_name(service_name)}); !disabled) {
         return disabled;

@@ -45,26 +45,17 @@ struct ServiceStatus {
     bool operator==(const ServiceStatus&) const = default;
 };
 
-// A service as it is created: it runs in a process of its own, as the system's administrator
-// account, starts automatically at system start, and its command line is the executable alone.
-struct ServiceRecord {
-    std::string name;
-    std::string display_name;
-    std::string executable_path;
-};
-
 // Answers one control request with a result code; called on the dispatcher's thread.
 using ControlHandler = std::function<std::uint32_t(std::uint32_t control)>;
 // The service body, run by the dispatcher on a thread of its own with the start arguments.
 using ServiceBody = std::function<void(std::span<const std::string> arguments)>;
 
-// The operating system's service manager, as far as this program uses it. Every failure is the
+// The operating system's service manager as the running service sees it. Every failure is the
 // system's error, without causes; callers say which step failed.
-class ServiceManager {
+class RunningService {
 public:
-    virtual ~ServiceManager() = default;
+    virtual ~RunningService() = default;
 
-    // --- from inside the running service ---
     // Control requests go to `handler` from now on, also the ones that arrived before.
     virtual std::expected<void, Error> register_control_handler(std::string_view service_name,
                                                                 ControlHandler handler) = 0;
@@ -72,19 +63,6 @@ public:
     // Runs `body` for the service the manager started this process for, and returns once the
     // body has returned. Fails when the service manager did not start this process.
     virtual std::expected<void, Error> run_dispatcher(std::string_view service_name, ServiceBody body) = 0;
-
-    // --- installation, from a console ---
-    // Fails when a service of that name exists already, and then changes nothing.
-    virtual std::expected<void, Error> create_service(const ServiceRecord& record) = 0;
-    virtual std::expected<void, Error> set_description(std::string_view service_name,
-                                                       std::string_view description) = 0;
-    virtual std::expected<void, Error> start_service(std::string_view service_name,
-                                                     std::span<const std::string> arguments) = 0;
-    // Fails when no service of that name is installed.
-    virtual std::expected<void, Error> open_service(std::string_view service_name) = 0;
-    // Asks the service to stop and returns without waiting for it.
-    virtual std::expected<void, Error> stop_service(std::string_view service_name) = 0;
-    virtual std::expected<void, Error> delete_service(std::string_view service_name) = 0;
 };
 
 }  // namespace halvane::service_host

@@ -1,6 +1,4 @@
-// The running side of the systemd service manager: notify messages and the stop signal.
-
-#include "systemd_service_manager.hpp"
+#include "systemd_running_service.hpp"
 
 #include "os_error.hpp"
 
@@ -44,7 +42,7 @@ void signal_event(int fd)
 
 }  // namespace
 
-std::expected<void, Error> SystemdServiceManager::register_control_handler(std::string_view /*service_name*/,
+std::expected<void, Error> SystemdRunningService::register_control_handler(std::string_view /*service_name*/,
                                                                            ControlHandler handler)
 {
     std::vector<std::uint32_t> early;
@@ -59,7 +57,7 @@ std::expected<void, Error> SystemdServiceManager::register_control_handler(std::
     return {};
 }
 
-void SystemdServiceManager::deliver_control(std::uint32_t control)
+void SystemdRunningService::deliver_control(std::uint32_t control)
 {
     ControlHandler handler;
     {
@@ -73,7 +71,7 @@ void SystemdServiceManager::deliver_control(std::uint32_t control)
     handler(control);
 }
 
-std::expected<void, Error> SystemdServiceManager::report_status(const ServiceStatus& status)
+std::expected<void, Error> SystemdRunningService::report_status(const ServiceStatus& status)
 {
     if (!notify_) {
         return std::unexpected(system_error(ENOTCONN));
@@ -84,7 +82,7 @@ std::expected<void, Error> SystemdServiceManager::report_status(const ServiceSta
     return {};
 }
 
-std::expected<void, Error> SystemdServiceManager::run_dispatcher(std::string_view service_name, ServiceBody body)
+std::expected<void, Error> SystemdRunningService::run_dispatcher(std::string_view service_name, ServiceBody body)
 {
     // Without NOTIFY_SOCKET no service manager started this process and none listens to it.
     const char* address = std::getenv("NOTIFY_SOCKET");

@@ -1,4 +1,4 @@
-#include "app.hpp"
+#include "api_routes.hpp"
 
 #include "handlers.hpp"
 #include "server/json_body.hpp"

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "logger.hpp"
+#include <logger.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 namespace halvane::testing {
 
-// Installs a logger that writes into a pipe for the life of the object, then one that admits
-// nothing.
+// Installs a logger that writes the records `filter` admits into a pipe for the life of the object,
+// then one that admits nothing. The pipe is made large and never blocks, so a test that logs more
+// than it reads loses records instead of hanging.
 class LogCapture {
 public:
     explicit LogCapture(std::string_view filter = "info")
@@ -29,6 +31,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    // Everything written so far.
     std::string text()
     {
         char buffer[65536];

@@ -1,4 +1,4 @@
-#include "systemd_unit.hpp"
+#include "unit_file.hpp"
 
 #include <blanks.hpp>
 

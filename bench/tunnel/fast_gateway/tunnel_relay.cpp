@@ -1,0 +1,147 @@
+#include "tunnel_relay.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace fast_gateway {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;
+// Packets taken from the device per TLS write, at most.
+constexpr std::size_t kBatchBound = 256 * 1024;
+// While this much ciphertext waits for the socket, the device is not read: its queue then holds
+// the packets back, as a slow link would.
+constexpr std::size_t kPendingBound = 1024 * 1024;
+constexpr std::size_t kLargestPacket = 65535;
+
+enum class FrameType : std::uint8_t { data = 0, dpd_request = 3, dpd_response = 4, disconnect = 5, terminate = 9 };
+
+void put_header(std::uint8_t* at, std::size_t length, FrameType type)
+{
+    at[0] = 'S';
+    at[1] = 'T';
+    at[2] = 'F';
+    at[3] = 1;
+    at[4] = static_cast<std::uint8_t>(length >> 8);
+    at[5] = static_cast<std::uint8_t>(length);
+    at[6] = static_cast<std::uint8_t>(type);
+    at[7] = 0;
+}
+
+class Relay {
+public:
+    Relay(TlsChannel& channel, int tun_fd) : channel_(channel), tun_fd_(tun_fd) { batch_.reserve(kBatchBound + 70000); }
+
+    void run()
+    {
+        ::fcntl(channel_.socket(), F_SETFL, ::fcntl(channel_.socket(), F_GETFL) | O_NONBLOCK);
+        for (;;) {
+            const bool device_open = channel_.pending_size() < kPendingBound;
+            pollfd fds[2] = {{channel_.socket(), static_cast<short>(POLLIN | (channel_.has_pending() ? POLLOUT : 0)), 0},
+                             {tun_fd_, static_cast<short>(device_open ? POLLIN : 0), 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !from_client()) {
+                return;
+            }
+            if ((fds[1].revents & POLLIN) != 0 && !from_device()) {
+                return;
+            }
+            if (channel_.has_pending() && !channel_.send_pending()) {
+                return;
+            }
+        }
+    }
+
+private:
+    // Takes what the client sent; false when the tunnel ended.
+    bool from_client()
+    {
+        if (!channel_.receive(inbound_)) {
+            return false;
+        }
+        std::size_t at = 0;
+        bool ended = false;
+        while (!ended && inbound_.size() - at >= kHeaderSize) {
+            const auto* header = inbound_.data() + at;
+            if (std::memcmp(header, "STF\x01", 4) != 0 || header[7] != 0) {
+                ++at;  // not a frame: resynchronise
+                continue;
+            }
+            const std::size_t length = static_cast<std::size_t>(header[4]) << 8 | header[5];
+            if (inbound_.size() - at < kHeaderSize + length) {
+                break;
+            }
+            const auto* payload = header + kHeaderSize;
+            switch (static_cast<FrameType>(header[6])) {
+            case FrameType::data:
+                // A full device queue drops the packet, as a router would.
+                if (length > 0) {
+                    (void)::write(tun_fd_, payload, length);
+                }
+                break;
+            case FrameType::dpd_request:
+                answer_dpd(payload, length);
+                break;
+            case FrameType::disconnect:
+            case FrameType::terminate:
+                ended = true;
+                break;
+            default:
+                break;
+            }
+            at += kHeaderSize + length;
+        }
+        inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(at));
+        return !ended;
+    }
+
+    void answer_dpd(const std::uint8_t* payload, std::size_t length)
+    {
+        std::vector<std::uint8_t> frame(kHeaderSize + length);
+        put_header(frame.data(), length, FrameType::dpd_response);
+        std::memcpy(frame.data() + kHeaderSize, payload, length);
+        channel_.queue(frame);
+    }
+
+    // Frames the packets waiting in the device and hands them to TLS in one write.
+    bool from_device()
+    {
+        batch_.clear();
+        while (batch_.size() < kBatchBound) {
+            const auto n = ::read(tun_fd_, packet_.data(), packet_.size());
+            if (n <= 0) {
+                if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                    return false;
+                }
+                break;
+            }
+            const auto at = batch_.size();
+            batch_.resize(at + kHeaderSize + static_cast<std::size_t>(n));
+            put_header(batch_.data() + at, static_cast<std::size_t>(n), FrameType::data);
+            std::memcpy(batch_.data() + at + kHeaderSize, packet_.data(), static_cast<std::size_t>(n));
+        }
+        return channel_.queue(batch_);
+    }
+
+    TlsChannel& channel_;
+    int tun_fd_;
+    std::vector<std::uint8_t> inbound_;
+    std::vector<std::uint8_t> batch_;
+    std::vector<std::uint8_t> packet_ = std::vector<std::uint8_t>(kLargestPacket);
+};
+
+}  // namespace
+
+void relay_tunnel(TlsChannel& channel, int tun_fd) { Relay(channel, tun_fd).run(); }
+
+}  // namespace fast_gateway
