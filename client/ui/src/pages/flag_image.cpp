@@ -2,32 +2,30 @@
 
 namespace halvane::ui {
 
-namespace {
-
-bool networkFlag(const QString& flag) {
-    return flag.startsWith(QLatin1String("http://")) || flag.startsWith(QLatin1String("https://"));
+QString flagKindName(FlagKind kind) {
+    switch (kind) {
+        case FlagKind::networkImage:
+            return QStringLiteral("network");
+        case FlagKind::assetImage:
+            return QStringLiteral("asset");
+        case FlagKind::text:
+            return QStringLiteral("text");
+        case FlagKind::none:
+            break;
+    }
+    return QStringLiteral("none");
 }
 
-}  // namespace
-
-QString flagKindName(const QString& flag) {
-    if (flag.isEmpty()) {
-        return QStringLiteral("none");
-    }
-    if (networkFlag(flag)) {
-        return QStringLiteral("network");
-    }
-    return flag.contains(QLatin1Char('/')) ? QStringLiteral("asset") : QStringLiteral("text");
-}
-
+// Asset paths are relative to the bundle compiled into the user interface's resources.
 QUrl flagSource(const QString& flag) {
-    const QString kind = flagKindName(flag);
-    if (kind == QLatin1String("network")) {
-        return QUrl(flag);
-    }
-    if (kind == QLatin1String("asset")) {
-        // The bundle's files live in the module's resources.
-        return QUrl(QStringLiteral("qrc:/qt/qml/Halvane/Ui/") + (flag.startsWith(QLatin1Char('/')) ? flag.mid(1) : flag));
+    switch (flagKind(flag)) {
+        case FlagKind::networkImage:
+            return QUrl(flag);
+        case FlagKind::assetImage:
+            return QUrl(QStringLiteral("qrc:/qt/qml/Halvane/Ui/") + (flag.startsWith(QLatin1Char('/')) ? flag.mid(1) : flag));
+        case FlagKind::none:
+        case FlagKind::text:
+            break;
     }
     return {};
 }

@@ -3,11 +3,12 @@
 #include <QString>
 #include <QUrl>
 
+#include "pages/node_selection_rules.hpp"
+
 namespace halvane::ui {
 
-// How a node's flag is shown: "none" for an empty flag, "network" for an http(s) address, "asset"
-// for a path into the bundle (it holds "/"), else "text" (an emoji).
-QString flagKindName(const QString& flag);
+// How QML draws a node's flag (the FlagSquare's kind): "none", "network", "asset" or "text".
+QString flagKindName(FlagKind kind);
 // The image behind a network or asset flag; empty for the others.
 QUrl flagSource(const QString& flag);
 

@@ -134,7 +134,7 @@ QVariantMap NuvPageState::_buildLocationCard() const {
     qDebug().noquote() << QStringLiteral("Rendering flag for node: ") + flag;
     return {{QStringLiteral("title"), _selectedNode.title},
             {QStringLiteral("flag"), flag},
-            {QStringLiteral("flagKind"), flagKindName(flag)},
+            {QStringLiteral("flagKind"), flagKindName(flagKind(flag))},
             {QStringLiteral("flagSource"), flagSource(flag)}};
 }
 

@@ -132,7 +132,7 @@ TEST(LocationCardFlag, KindsAndSources) {
              Case{"JP", "text", ""},
          }) {
         const QString flag = QString::fromUtf8(c.flag);
-        EXPECT_EQ(flagKindName(flag), QLatin1String(c.kind)) << c.flag;
+        EXPECT_EQ(flagKindName(flagKind(flag)), QLatin1String(c.kind)) << c.flag;
         EXPECT_EQ(flagSource(flag).toString(), QLatin1String(c.source)) << c.flag;
     }
 }

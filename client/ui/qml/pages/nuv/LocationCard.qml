@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "../../widgets"
 
 AbstractButton {
     id: card
@@ -39,25 +40,18 @@ AbstractButton {
     contentItem: RowLayout {
         spacing: 14
 
-        // The flag: an image cropped to the box, or an emoji; nothing when it cannot be loaded.
-        Item {
+        // The flag: an image cropped to the box with rounded corners, or an emoji; nothing when it
+        // cannot be loaded.
+        FlagSquare {
             objectName: "locationFlag"
             Layout.leftMargin: 4
-            implicitWidth: 34
-            implicitHeight: 34
-            Image {
-                anchors.fill: parent
-                visible: card.flagKind === "network" || card.flagKind === "asset"
-                source: visible ? card.flagSource : ""
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-            }
-            Text {
-                anchors.centerIn: parent
-                visible: card.flagKind === "text"
-                text: card.flag
-                font.pixelSize: 20
-            }
+            kind: card.flagKind
+            source: card.flagSource
+            flag: card.flag
+            radius: 8
+            textSize: 20
+            color: "transparent"
+            surroundColor: card.down ? "#F8FAFC" : "white"
         }
 
         ColumnLayout {
