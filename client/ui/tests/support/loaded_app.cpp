@@ -8,8 +8,6 @@
 
 namespace halvane::ui::testing {
 
-namespace {
-
 QQuickItem* findVisible(QQuickItem* root, const QString& objectName) {
     if (root->objectName() == objectName && root->isVisible()) {
         return root;
@@ -21,8 +19,6 @@ QQuickItem* findVisible(QQuickItem* root, const QString& objectName) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 void settle() {
     for (int i = 0; i < 10; ++i) {

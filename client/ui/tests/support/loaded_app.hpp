@@ -49,4 +49,7 @@ private:
 // Runs the pending events a few times over.
 void settle();
 
+// The first visible item named `objectName` in the tree under `root`, depth first.
+QQuickItem* findVisible(QQuickItem* root, const QString& objectName);
+
 }  // namespace halvane::ui::testing

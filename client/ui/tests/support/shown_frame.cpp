@@ -11,22 +11,6 @@
 
 namespace halvane::ui::testing {
 
-namespace {
-
-QQuickItem* findVisible(QQuickItem* root, const QString& objectName) {
-    if (root->objectName() == objectName && root->isVisible()) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findVisible(child, objectName)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 ShownFrame::ShownFrame(const QString& appLibrary, TestContext& test) : library_(appLibrary), test_(test) {}
 
 ShownFrame::~ShownFrame() = default;
