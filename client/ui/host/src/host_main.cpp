@@ -5,6 +5,7 @@
 
 #include "command_line.hpp"
 #include "engine_window.hpp"
+#include "render_backend.hpp"
 
 namespace halvane::host {
 
@@ -14,6 +15,7 @@ int HostMain(int& argc, char** argv) {
     QGuiApplication application(argc, argv);
     // The main window decides when the program ends (QuitWhenClosed), not Qt.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    ChooseRenderBackend();
 
     EngineProject project(QStringLiteral("data"));
     project.entry_arguments = GetCommandLineArgumentsUtf8();
