@@ -7,6 +7,7 @@ import QtQuick.Layouts
 import QtQuick.Shapes
 import Halvane.Ui.State
 import "settings"
+import "../widgets"
 
 Page {
     id: page
@@ -141,9 +142,7 @@ Page {
                             elide: Text.ElideRight
                         }
                     }
-                    Button {
-                        // The texts as written, not in capitals.
-                        font.capitalization: Font.MixedCase
+                    FilledButton {
                         objectName: "signButton"
                         text: settings.signButtonText
                         flat: !settings.loggedIn
@@ -187,9 +186,7 @@ Page {
                             lineHeight: 1.2
                             color: "#3730A3"
                         }
-                        Button {
-                            // The texts as written, not in capitals.
-                            font.capitalization: Font.MixedCase
+                        FilledButton {
                             objectName: "promoButton"
                             Layout.alignment: Qt.AlignLeft
                             text: page.strings.settingsPromoCta

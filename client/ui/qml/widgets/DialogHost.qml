@@ -19,6 +19,11 @@ Dialog {
     // Without transitions a closed dialog is gone at once, before a newer one can open.
     enter: null
     exit: null
+    // Drawn without the style's shadow layer, which Qt Quick's software renderer cannot draw.
+    background: Rectangle {
+        radius: 8
+        color: dialog.Material.dialogColor
+    }
 
     // A dialog that replaced this one is already showing again when the late signal arrives.
     onClosed: if (dialogs.shown && !visible) dialogs.dismiss()
