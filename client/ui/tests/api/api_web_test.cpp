@@ -15,31 +15,20 @@ namespace halvane::ui {
 namespace {
 
 using testing::FakeWebApi;
+using testing::FakeWebApiSuite;
 
 constexpr const char* kUser = "user@example.com";
 constexpr const char* kPassword = "correct horse";
 
-// One fake web API for the whole suite: starting it (and making its certificates) takes a moment.
-class WebApiTest : public ::testing::Test {
+class WebApiTest : public FakeWebApiSuite {
 protected:
-    static void SetUpTestSuite() { fake = new FakeWebApi(); }
-    static void TearDownTestSuite() { delete fake; }
-
-    void SetUp() override {
-        ASSERT_TRUE(fake->started());
-        fake->reset();
-    }
-
     ApiResult run(QCoro::Task<ApiResult> operation) { return QCoro::waitFor(std::move(operation)); }
     std::optional<QString> savedToken() { return memory().entries.value(QStringLiteral("token")); }
     testing::MemoryCredentialStore& memory() { return *test.memoryCredentials(); }
 
-    static FakeWebApi* fake;
     testing::TestContext test{fake->baseUrl(), nullptr, std::chrono::milliseconds(2500)};
     ApiService api = ApiService::web(test.context());
 };
-
-FakeWebApi* WebApiTest::fake = nullptr;
 
 TEST_F(WebApiTest, SignInSavesTheTokenThatLaterRequestsSend) {
     ApiResult login = run(api.webLogin(QString::fromLatin1(kUser), QString::fromLatin1(kPassword)));

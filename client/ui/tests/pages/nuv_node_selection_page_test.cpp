@@ -13,6 +13,7 @@ namespace halvane::ui {
 namespace {
 
 using testing::FakeWebApi;
+using testing::FakeWebApiSuite;
 using testing::PushedPageFixture;
 
 const QString kListPath = QStringLiteral("/api/tessmoor/Gateway/getGatewayList");
@@ -32,16 +33,8 @@ QStringList shownTitles(NuvNodeSelectionPageState& state) {
     return titles;
 }
 
-class NodeSelectionTest : public ::testing::Test {
+class NodeSelectionTest : public FakeWebApiSuite {
 protected:
-    static void SetUpTestSuite() { fake = new FakeWebApi(); }
-    static void TearDownTestSuite() { delete fake; }
-
-    void SetUp() override {
-        ASSERT_TRUE(fake->started());
-        fake->reset();
-    }
-
     NuvNodeSelectionPageState& open(QList<NuvNode> recommended = {kDefaultGateway}, NuvNode selected = kRecent) {
         state = std::make_unique<NuvNodeSelectionPageState>(&page.frame, std::move(recommended), QList<NuvNode>{kRecent},
                                                             std::move(selected));
@@ -53,12 +46,9 @@ protected:
         return testing::waitUntil([&] { return !state->isLoading(); });
     }
 
-    static FakeWebApi* fake;
     PushedPageFixture page{fake->baseUrl()};
     std::unique_ptr<NuvNodeSelectionPageState> state;
 };
-
-FakeWebApi* NodeSelectionTest::fake = nullptr;
 
 TEST_F(NodeSelectionTest, LoadsBothFormsAndMergesTheDefaultGateway) {
     for (const char* form : {"paged", "plain"}) {

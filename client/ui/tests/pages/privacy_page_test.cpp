@@ -13,20 +13,13 @@ namespace halvane::ui {
 namespace {
 
 using testing::FakeWebApi;
+using testing::FakeWebApiSuite;
 using testing::PushedPageFixture;
 
 const QString kReadPath = QStringLiteral("/api/portal/Pages/read");
 
-class PrivacyPageTest : public ::testing::Test {
+class PrivacyPageTest : public FakeWebApiSuite {
 protected:
-    static void SetUpTestSuite() { fake = new FakeWebApi(); }
-    static void TearDownTestSuite() { delete fake; }
-
-    void SetUp() override {
-        ASSERT_TRUE(fake->started());
-        fake->reset();
-    }
-
     // Opens the article and waits until its load has ended.
     PrivacyPageState& load(const QString& pageId) {
         state = std::make_unique<PrivacyPageState>(&page.frame, pageId);
@@ -39,12 +32,9 @@ protected:
 
     void answer(const QByteArray& body) { fake->setAnswer(kReadPath, 200, QStringLiteral("application/json"), body); }
 
-    static FakeWebApi* fake;
     PushedPageFixture page{fake->baseUrl()};
     std::unique_ptr<PrivacyPageState> state;
 };
-
-FakeWebApi* PrivacyPageTest::fake = nullptr;
 
 TEST_F(PrivacyPageTest, ShowsTheArticleInEitherForm) {
     struct Case {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -46,6 +48,24 @@ private:
     QTemporaryDir folder_;
     QProcess process_;
     int port_ = 0;
+};
+
+// A suite whose tests share one fake web API (starting it, certificates included, takes a moment);
+// each test starts with a fake that has recorded nothing.
+class FakeWebApiSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { fake = new FakeWebApi(); }
+    static void TearDownTestSuite() {
+        delete fake;
+        fake = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(fake->started());
+        fake->reset();
+    }
+
+    static inline FakeWebApi* fake = nullptr;
 };
 
 }  // namespace halvane::ui::testing
