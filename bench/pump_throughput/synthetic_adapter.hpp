@@ -22,7 +22,7 @@ public:
 
     asio::awaitable<engine::IoResult<std::size_t>> read_packet(asio::mutable_buffer into) override;
     engine::IoResult<std::size_t> try_read_packet(asio::mutable_buffer into) override;
-    engine::IoResult<PacketWrite> write_packet(asio::const_buffer packet) override;
+    engine::IoResult<engine::PacketWrite> write_packet(asio::const_buffer packet) override;
 
 private:
     asio::steady_timer idle_;

@@ -48,12 +48,12 @@ std::uint32_t pseudo_header_sum(const Bytes& packet, bool ipv6, std::size_t tran
 Bytes offloaded(std::uint8_t flags, std::uint8_t gso_type, std::uint16_t gso_size, std::uint16_t csum_start,
                 std::uint16_t csum_offset, const Bytes& packet)
 {
-    Bytes read(kOffloadHeaderSize);
+    Bytes read(kOffloadHeaderSize + packet.size());
     read[0] = flags;
     read[1] = gso_type;
     const std::uint16_t fields[] = {0, gso_size, csum_start, csum_offset};
     std::memcpy(read.data() + 2, fields, sizeof fields);
-    read.insert(read.end(), packet.begin(), packet.end());
+    std::copy(packet.begin(), packet.end(), read.begin() + kOffloadHeaderSize);
     return read;
 }
 
