@@ -53,8 +53,8 @@ protected:
         runEventsFor(400ms);
         const QImage image = app.window.grabWindow();
         ASSERT_FALSE(image.isNull());
-        QDir().mkpath(QStringLiteral(HALVANE_ARTEFACTS));
-        ASSERT_TRUE(image.save(QStringLiteral(HALVANE_ARTEFACTS "/") + name));
+        QDir().mkpath(QStringLiteral(HALVANE_ARTEFACTS_DIR));
+        ASSERT_TRUE(image.save(QStringLiteral(HALVANE_ARTEFACTS_DIR "/") + name));
     }
 
     QString bar() const { return app.findItem(QStringLiteral("messageBar")) ? app.shownText(QStringLiteral("messageBarText")) : QString(); }

@@ -66,8 +66,8 @@ protected:
     }
 
     static void save(const QImage& image, const QRect& cell, const QString& name) {
-        QDir().mkpath(QStringLiteral(HALVANE_ARTEFACTS));
-        image.copy(cell).save(QStringLiteral(HALVANE_ARTEFACTS "/") + name);
+        QDir().mkpath(QStringLiteral(HALVANE_ARTEFACTS_DIR));
+        image.copy(cell).save(QStringLiteral(HALVANE_ARTEFACTS_DIR "/") + name);
     }
 
     LoadedApp app{QStringLiteral(HALVANE_APP_SO)};
