@@ -10,6 +10,8 @@ server::App build_app(std::shared_ptr<const AppState> state)
     using server::BodyUse;
     using server::Request;
     using server::http::verb;
+    // Built once per worker, so each worker keeps its own last status answer.
+    auto status_answers = std::make_shared<StatusAnswers>();
     return server::App{{
         {verb::post, "/connect", "connect", BodyUse::Json,
          [state](Request& request) {
@@ -20,7 +22,7 @@ server::App build_app(std::shared_ptr<const AppState> state)
              return connect(*state, *parsed);
          }},
         {verb::post, "/disconnect", "disconnect", BodyUse::Ignored, [state](Request&) { return disconnect(*state); }},
-        {verb::get, "/status", "status", BodyUse::Ignored, [state](Request&) { return status(*state); }},
+        {verb::get, "/status", "status", BodyUse::Ignored, [state, status_answers](Request&) { return status(*state, *status_answers); }},
         {verb::get, "/metrics", "metrics", BodyUse::Ignored, [](Request&) { return metrics(); }},
     }};
 }

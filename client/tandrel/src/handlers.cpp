@@ -45,9 +45,13 @@ server::Response disconnect(const AppState& state)
     return envelope_of(engine::engine_disconnect(state.engine), "Engine disconnect error: ");
 }
 
-server::Response status(const AppState& state)
+server::Response status(const AppState& state, StatusAnswers& answers)
 {
-    return envelope_of(engine::engine_status(state.engine), "Engine status error: ");
+    const auto answer = engine::engine_status(state.engine);
+    if (!answer) {
+        return envelope_of(answer, "Engine status error: ");
+    }
+    return answers.for_engine_text(*answer);
 }
 
 server::Response metrics() { return server::json_answer(std::string(kMetricsReport)); }

@@ -269,6 +269,19 @@ TEST_F(Timeouts, AFirstHeadNotCompleteInTimeIs408AndClosed)
     }
 }
 
+TEST_F(Timeouts, ALaterHeadHasItsFullTimeFromItsFirstByte)
+{
+    // The head begins late in the keep-alive wait; its own deadline comes after the keep-alive one.
+    LoopbackClient client(service.endpoint());
+    client.send("GET /metrics HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(client.read_answer().value_or(HttpAnswer{}).status, 200u);
+    std::this_thread::sleep_for(300ms);
+    client.send("GET /metrics HTTP/1.1\r\nHost: x\r\n");
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.read_answer(5s).value_or(HttpAnswer{}).status, 408u);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 400ms);
+}
+
 TEST_F(Timeouts, AnIdlePersistentConnectionIsClosedAfterTheKeepAliveTime)
 {
     LoopbackClient client(service.endpoint());

@@ -11,6 +11,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 
@@ -53,6 +54,8 @@ Session::Session(asio::ip::tcp::socket socket, Worker& worker, Clock::time_point
     boost::system::error_code error;
     const auto local = socket_.local_endpoint(error);
     local_port_ = error ? 0 : local.port();
+    // Direct writes (see send) must never block the worker.
+    socket_.non_blocking(true, error);
     worker_.session_opened(this);
 }
 
@@ -62,27 +65,51 @@ void Session::abort()
 {
     boost::system::error_code ignored;
     socket_.close(ignored);
+    release_timer();
+}
+
+void Session::release_timer()
+{
+    ++timer_generation_;
+    timer_waiting_ = false;
     timer_.cancel();
 }
 
 void Session::arm(Clock::time_point deadline)
 {
     deadline_reached_ = false;
-    timer_.expires_at(deadline);
-    timer_.async_wait([self = shared_from_this(), phase = ++deadline_phase_](const boost::system::error_code& error) {
-        if (!error && phase == self->deadline_phase_) {
-            self->deadline_reached_ = true;
-            boost::system::error_code ignored;
-            self->socket_.cancel(ignored);
-        }
-    });
+    deadline_ = deadline;
+    if (!timer_waiting_ || deadline < timer_.expiry()) {
+        wait_for_deadline(deadline);
+    }
 }
 
 bool Session::disarm()
 {
-    ++deadline_phase_;
-    timer_.cancel();
+    deadline_ = Clock::time_point::max();
     return deadline_reached_;
+}
+
+void Session::wait_for_deadline(Clock::time_point when)
+{
+    timer_.expires_at(when);
+    timer_waiting_ = true;
+    timer_.async_wait([self = shared_from_this(), generation = ++timer_generation_](const boost::system::error_code& error) {
+        if (generation != self->timer_generation_) {
+            return;
+        }
+        self->timer_waiting_ = false;
+        if (error || self->deadline_ == Clock::time_point::max()) {
+            return;
+        }
+        if (self->deadline_ > Clock::now()) {
+            self->wait_for_deadline(self->deadline_);
+            return;
+        }
+        self->deadline_reached_ = true;
+        boost::system::error_code ignored;
+        self->socket_.cancel(ignored);
+    });
 }
 
 asio::awaitable<void> Session::serve()
@@ -104,7 +131,11 @@ asio::awaitable<void> Session::serve()
 
         RequestParser parser(settings.max_head_bytes, settings.max_header_fields);
         arm(head_deadline);
-        const auto [error, ignored] = co_await http::async_read_header(socket_, buffer_, parser, as_result);
+        auto error = parse_buffered_head(parser);
+        if (error == http::error::need_more) {
+            const auto [read_error, ignored] = co_await http::async_read_header(socket_, buffer_, parser, as_result);
+            error = read_error;
+        }
         const bool late = disarm();
         if (error && late) {
             co_await answer_and_close(empty_answer(408));
@@ -150,12 +181,23 @@ asio::awaitable<void> Session::serve()
 
 asio::awaitable<bool> Session::next_request_begins()
 {
-    // A wait rather than a read: a read would first try the socket at once, which right after an
-    // answer finds nothing and costs a system call per request; the head's read follows the wait.
+    // A read rather than a readiness wait: the wait would re-register the socket with epoll each
+    // time, while a read after a read that emptied the socket goes straight to the reactor.
     arm(Clock::now() + worker_.settings().keep_alive);
-    const auto [error] = co_await socket_.async_wait(asio::ip::tcp::socket::wait_read, as_result);
+    const auto [error, received] =
+        co_await socket_.async_read_some(buffer_.prepare(boost::beast::read_size(buffer_, 65536)), as_result);
+    buffer_.commit(received);
     disarm();
-    co_return !error;
+    co_return !error && received > 0;
+}
+
+boost::system::error_code Session::parse_buffered_head(RequestParser& parser)
+{
+    boost::system::error_code error = http::error::need_more;
+    if (buffer_.size() != 0) {
+        buffer_.consume(parser.put(buffer_.data(), error));
+    }
+    return error;
 }
 
 asio::awaitable<Session::Answer> Session::handle(RequestParser& parser)
@@ -219,7 +261,19 @@ asio::awaitable<bool> Session::send(const Response& response, ConnectionField co
     }
     output_.clear();
     serialize(response, connection, output_);
-    const auto [error, sent] = co_await asio::async_write(socket_, asio::buffer(output_), as_result);
+    // An answer nearly always fits in the socket's send buffer, so it is first written directly:
+    // an asynchronous write would complete at once too, but through a round of the event loop that
+    // costs an extra epoll_wait per request. Only what the socket did not take waits.
+    boost::system::error_code error;
+    std::size_t written = socket_.write_some(asio::buffer(output_), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        error.clear();
+        written = 0;
+    }
+    if (!error && written < output_.size()) {
+        const auto [rest_error, rest] = co_await asio::async_write(socket_, asio::buffer(output_) + written, as_result);
+        error = rest_error;
+    }
     if (error) {
         boost::system::error_code ignored;
         socket_.close(ignored);

@@ -34,6 +34,9 @@ public:
     // The forced stop: the connection is dropped without an answer.
     void abort();
 
+    // Once serve() has ended: the deadline timer's pending wait, which holds the session, goes.
+    void release_timer();
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -52,6 +55,10 @@ private:
 
     // Waits for the first byte of the next request for at most the keep-alive time.
     asio::awaitable<bool> next_request_begins();
+    // Feeds the parser what the last read left in the buffer, which usually holds the whole head:
+    // parsing it here saves the round through the event loop that the asynchronous head read makes
+    // even when it reads nothing. need_more when the head is not complete yet.
+    boost::system::error_code parse_buffered_head(RequestParser& parser);
     asio::awaitable<BodyOutcome> read_body(RequestParser& parser);
     // Reads the rest of a request whose head is complete and runs its handler.
     asio::awaitable<Answer> handle(RequestParser& parser);
@@ -65,15 +72,23 @@ private:
     void arm(Clock::time_point deadline);
     // Ends the deadline; true when it was reached.
     bool disarm();
+    // Sets the timer to fire at `when`; on firing it compares with the deadline then in force.
+    void wait_for_deadline(Clock::time_point when);
 
     asio::ip::tcp::socket socket_;
     Worker& worker_;
     Clock::time_point accepted_at_;
     // The port the client connected to, which its Host field names.
     std::uint16_t local_port_ = 0;
-    asio::steady_timer timer_;
-    std::uint64_t deadline_phase_ = 0;
+    // The deadline in force, or none (max). The timer is set lazily: arming and disarming only
+    // change this value, so a request costs no timer operation; the timer is moved only when a
+    // deadline comes earlier than its expiry, and otherwise wakes up at its old expiry to look.
+    Clock::time_point deadline_ = Clock::time_point::max();
     bool deadline_reached_ = false;
+    asio::steady_timer timer_;
+    bool timer_waiting_ = false;
+    // Tells a superseded wait's completion from the current one.
+    std::uint64_t timer_generation_ = 0;
     boost::beast::flat_buffer buffer_;
     std::string output_;
 };

@@ -53,6 +53,7 @@ void Worker::start_session(system::UniqueFd socket, std::chrono::steady_clock::t
     connection.set_option(asio::ip::tcp::no_delay(true), error);
     auto session = std::make_shared<Session>(std::move(connection), *this, accepted_at);
     asio::co_spawn(io_, session->serve(), [session](std::exception_ptr failure) {
+        session->release_timer();
         if (failure) {
             try {
                 std::rethrow_exception(failure);

@@ -2,8 +2,7 @@
 
 #include "control/json_text.hpp"
 
-#include <fmt/format.h>
-
+#include <charconv>
 #include <iterator>
 
 namespace halvane::engine {
@@ -30,16 +29,28 @@ std::optional<std::uint64_t> uptime_seconds(std::optional<std::chrono::steady_cl
 
 std::string write_status_report(const StatusReport& report)
 {
+    // Asked for on every /status request, so it is assembled by hand rather than formatted.
+    const auto append_number = [](std::string& out, std::uint64_t value) {
+        char digits[20];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+        out.append(digits, end);
+    };
     std::string out;
-    out.reserve(128);
-    fmt::format_to(std::back_inserter(out), R"({{"ok":true,"state":"{}","engine_state":"{}","uptime_secs":)",
-                   report.running ? "connected" : "disconnected", engine_state_name(report.state));
+    out.reserve(160);
+    out += report.running ? R"({"ok":true,"state":"connected","engine_state":")"
+                          : R"({"ok":true,"state":"disconnected","engine_state":")";
+    out += engine_state_name(report.state);
+    out += R"(","uptime_secs":)";
     if (report.uptime_secs) {
-        fmt::format_to(std::back_inserter(out), "{}", *report.uptime_secs);
+        append_number(out, *report.uptime_secs);
     } else {
         out += "null";
     }
-    fmt::format_to(std::back_inserter(out), R"(,"bytes_in":{},"bytes_out":{}}})", report.bytes_in, report.bytes_out);
+    out += R"(,"bytes_in":)";
+    append_number(out, report.bytes_in);
+    out += R"(,"bytes_out":)";
+    append_number(out, report.bytes_out);
+    out.push_back('}');
     return out;
 }
 
