@@ -25,6 +25,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/asio/write.hpp>
 
 #include <algorithm>
 #include <array>
@@ -42,8 +43,7 @@ namespace halvane::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using engine::TlsGatewayStream;
-using engine::TlsStream;
+using engine::test::TlsStream;
 
 constexpr std::size_t kPacketSize = 1400;
 // The frames of one batched write: as many as the pump gathers before its 64 KiB bound.
@@ -105,6 +105,22 @@ asio::awaitable<std::uint64_t> drain(TlsStream stream)
     }
 }
 
+// The same on the client's stream.
+asio::awaitable<std::uint64_t> drain_client(std::unique_ptr<engine::GatewayStream> stream)
+{
+    std::vector<std::uint8_t> area(65536);
+    std::uint64_t total = 0;
+    for (;;) {
+        const auto read = co_await stream->read_some(asio::buffer(area));
+        if (!read) {
+            co_return total;
+        }
+        total += *read;
+    }
+}
+
+constexpr std::array<std::uint8_t, 8> kDisconnectFrame{0x53, 0x54, 0x46, 0x01, 0x00, 0x00, 0x05, 0x00};
+
 // Writes and flushes data frames, `frames_per_write` at a time, for `duration`, then, if asked, a
 // disconnect frame.
 asio::awaitable<Rate> write_loop(engine::GatewayStream& stream, std::size_t frames_per_write, Clock::duration duration,
@@ -127,16 +143,30 @@ asio::awaitable<Rate> write_loop(engine::GatewayStream& stream, std::size_t fram
     }
     rate.elapsed = Clock::now() - start;
     if (disconnect_after) {
-        static constexpr std::array<std::uint8_t, 8> kDisconnect{0x53, 0x54, 0x46, 0x01, 0x00, 0x00, 0x05, 0x00};
-        co_await stream.write_all(asio::buffer(kDisconnect));
+        co_await stream.write_all(asio::buffer(kDisconnectFrame));
     }
     co_return rate;
 }
 
+// The gateway's side of the loop above, on asio's TLS stream.
 asio::awaitable<Rate> gateway_write_loop(TlsStream stream, Clock::duration duration, bool disconnect_after)
 {
-    TlsGatewayStream gateway(std::move(stream));
-    co_return co_await write_loop(gateway, kFramesPerBatch, duration, disconnect_after);
+    const auto frames = data_frames(kFramesPerBatch);
+    Rate rate;
+    const auto start = Clock::now();
+    const auto end = start + duration;
+    while (Clock::now() < end) {
+        const auto [error, n] = co_await asio::async_write(stream, asio::buffer(frames), asio::as_tuple(asio::use_awaitable));
+        if (error) {
+            break;
+        }
+        rate.packets += kFramesPerBatch;
+    }
+    rate.elapsed = Clock::now() - start;
+    if (disconnect_after) {
+        co_await asio::async_write(stream, asio::buffer(kDisconnectFrame), asio::as_tuple(asio::use_awaitable));
+    }
+    co_return rate;
 }
 
 class PumpThroughput {
@@ -157,8 +187,7 @@ public:
         auto drained = asio::co_spawn(gateway_io_, drain(std::move(server)), asio::use_future);
         Rate rate;
         {
-            TlsGatewayStream stream(std::move(client));
-            auto done = asio::co_spawn(client_io_, write_loop(stream, frames_per_write, duration_, false),
+            auto done = asio::co_spawn(client_io_, write_loop(*client, frames_per_write, duration_, false),
                                        asio::use_future);
             const auto cpu = run_client();
             rate = done.get();
@@ -181,7 +210,7 @@ public:
         auto done = asio::co_spawn(
             client_io_,
             engine::relay_tunnel(std::make_unique<SyntheticAdapter>(client_io_.get_executor(), kPacketSize, true, unused),
-                                 std::make_unique<TlsGatewayStream>(std::move(client)), kWriteTimeout, token, bytes_in,
+                                 std::move(client), kWriteTimeout, token, bytes_in,
                                  engine::make_byte_counter(), sink_),
             asio::use_future);
         const auto cpu = run_client();
@@ -196,7 +225,7 @@ public:
         auto [client, server] = tls_.connect(client_io_, gateway_io_);
         auto written = asio::co_spawn(gateway_io_, gateway_write_loop(std::move(server), duration_, false),
                                       asio::use_future);
-        auto drained = asio::co_spawn(client_io_, drain(std::move(client)), asio::use_future);
+        auto drained = asio::co_spawn(client_io_, drain_client(std::move(client)), asio::use_future);
         const auto cpu = run_client();
         drained.get();
         auto rate = written.get();
@@ -214,7 +243,7 @@ public:
         auto done = asio::co_spawn(
             client_io_,
             engine::relay_tunnel(std::make_unique<SyntheticAdapter>(client_io_.get_executor(), kPacketSize, false, packets),
-                                 std::make_unique<TlsGatewayStream>(std::move(client)), kWriteTimeout,
+                                 std::move(client), kWriteTimeout,
                                  engine::CancellationToken::make(), engine::make_byte_counter(),
                                  engine::make_byte_counter(), sink_),
             asio::use_future);

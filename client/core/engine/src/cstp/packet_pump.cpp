@@ -24,8 +24,9 @@ constexpr std::size_t kAdapterReadAreaSize = 1600;
 // not kept waiting long.
 constexpr std::size_t kBatchBound = 65536;
 constexpr std::size_t kGrowableBufferReserve = 102400;
-// A TLS read hands over at most one record of plaintext, so more room than that is not used.
-constexpr std::size_t kPreferredStreamRead = 16384;
+// A stream read hands over every record that has arrived, up to the room it is given: this much
+// lets one read carry a few dozen frames, which then go to the adapter together.
+constexpr std::size_t kPreferredStreamRead = 65536;
 
 constexpr std::string_view kShutdown = "shutdown";
 

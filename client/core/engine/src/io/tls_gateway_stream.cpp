@@ -1,34 +1,259 @@
 #include "io/tls_gateway_stream.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace halvane::engine {
+
+namespace {
+
+constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+
+// Large enough for everything a fast gateway has queued between two of our reads.
+constexpr std::size_t kInputBufferSize = 256 * 1024;
+
+// What OpenSSL reported for a failed call, as an error code that names it.
+boost::system::error_code failure_of(int kind)
+{
+    if (kind == SSL_ERROR_SSL || kind == SSL_ERROR_SYSCALL) {
+        if (const unsigned long queued = ERR_get_error(); queued != 0) {
+            return {static_cast<int>(queued), asio::error::get_ssl_category()};
+        }
+    }
+    return asio::ssl::error::unexpected_result;
+}
+
+struct BioMethodFree {
+    void operator()(BIO_METHOD* method) const { BIO_meth_free(method); }
+};
+
+}  // namespace
+
+BIO* TlsGatewayStream::make_bio(TlsGatewayStream& owner)
+{
+    static const std::unique_ptr<BIO_METHOD, BioMethodFree> method = [] {
+        std::unique_ptr<BIO_METHOD, BioMethodFree> made(
+            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "gateway stream buffers"));
+        if (made) {
+            BIO_meth_set_read_ex(made.get(), &TlsGatewayStream::bio_read);
+            BIO_meth_set_write_ex(made.get(), &TlsGatewayStream::bio_write);
+            // OpenSSL flushes after each handshake flight: the records are already in our buffer.
+            BIO_meth_set_ctrl(made.get(), [](BIO*, int command, long, void*) -> long {
+                return command == BIO_CTRL_FLUSH ? 1 : 0;
+            });
+        }
+        return made;
+    }();
+    if (!method) {
+        return nullptr;
+    }
+    BIO* bio = BIO_new(method.get());
+    if (bio != nullptr) {
+        BIO_set_data(bio, &owner);
+        BIO_set_init(bio, 1);
+    }
+    return bio;
+}
+
+int TlsGatewayStream::bio_read(BIO* bio, char* into, std::size_t size, std::size_t* taken)
+{
+    auto& self = *static_cast<TlsGatewayStream*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    const std::size_t available = self.input_end_ - self.input_begin_;
+    if (available == 0) {
+        // Not the end of the stream: the stream's reader receives more and lets OpenSSL try again.
+        BIO_set_retry_read(bio);
+        return 0;
+    }
+    const std::size_t n = std::min(size, available);
+    std::memcpy(into, self.input_.data() + self.input_begin_, n);
+    self.input_begin_ += n;
+    *taken = n;
+    return 1;
+}
+
+int TlsGatewayStream::bio_write(BIO* bio, const char* from, std::size_t size, std::size_t* written)
+{
+    auto& self = *static_cast<TlsGatewayStream*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    self.output_.insert(self.output_.end(), from, from + size);
+    *written = size;
+    return 1;
+}
+
+TlsGatewayStream::TlsGatewayStream(asio::ip::tcp::socket socket, std::unique_ptr<SSL, SslFree> ssl)
+    : socket_(std::move(socket)), ssl_(std::move(ssl)), input_(kInputBufferSize)
+{
+}
+
+TlsGatewayStream::~TlsGatewayStream() = default;
+
+asio::awaitable<TlsGatewayStream::Handshake> TlsGatewayStream::handshake(asio::ip::tcp::socket socket,
+                                                                         asio::ssl::context& context,
+                                                                         std::string server_name)
+{
+    ERR_clear_error();
+    std::unique_ptr<SSL, SslFree> ssl(SSL_new(context.native_handle()));
+    if (!ssl) {
+        co_return std::unexpected(failure_of(SSL_ERROR_SSL));
+    }
+    // The name is checked by OpenSSL during the handshake, as an address when it is one.
+    boost::system::error_code not_address;
+    asio::ip::make_address(server_name, not_address);
+    const bool named = not_address ? SSL_set1_host(ssl.get(), server_name.c_str()) == 1
+                                   : X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), server_name.c_str()) == 1;
+    if (!named || SSL_set_tlsext_host_name(ssl.get(), server_name.c_str()) != 1) {
+        co_return std::unexpected(failure_of(SSL_ERROR_SSL));
+    }
+    // Reads and writes of application data are never retried with other buffers in between, but a
+    // renegotiation would make a write wait for a read; the gateway is refused one instead.
+    SSL_set_options(ssl.get(), SSL_OP_NO_RENEGOTIATION);
+
+    boost::system::error_code error;
+    socket.non_blocking(true, error);
+    if (error) {
+        co_return std::unexpected(error);
+    }
+    std::unique_ptr<TlsGatewayStream> stream(new TlsGatewayStream(std::move(socket), std::move(ssl)));
+    BIO* bio = make_bio(*stream);
+    if (bio == nullptr) {
+        co_return std::unexpected(failure_of(SSL_ERROR_SSL));
+    }
+    SSL_set_bio(stream->ssl_.get(), bio, bio);  // the same BIO both ways: SSL takes its one reference
+
+    for (;;) {
+        ERR_clear_error();
+        const int done = SSL_connect(stream->ssl_.get());
+        const int kind = done == 1 ? SSL_ERROR_NONE : SSL_get_error(stream->ssl_.get(), done);
+        // A failed handshake may still have an alert to send, which tells the gateway why.
+        const auto sent = co_await stream->send_output();
+        if (kind == SSL_ERROR_NONE) {
+            if (!sent) {
+                co_return std::unexpected(sent.error());
+            }
+            co_return stream;
+        }
+        if (kind != SSL_ERROR_WANT_READ) {
+            co_return std::unexpected(failure_of(kind));
+        }
+        if (!sent) {
+            co_return std::unexpected(sent.error());
+        }
+        const auto received = co_await stream->receive_input();
+        if (!received) {
+            co_return std::unexpected(received.error());
+        }
+        if (*received == 0) {
+            co_return std::unexpected(asio::ssl::error::stream_truncated);
+        }
+    }
+}
 
 asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable_buffer into)
 {
-    // Only the gateway's close_notify is an end (asio::error::eof). A TCP end without it arrives as
-    // ssl::error::stream_truncated and stays an error: the gateway's side of the session died, which
-    // is what reconnecting is for, and a truncated stream may also have lost data on the way.
-    const auto [error, n] = co_await stream_.async_read_some(into, asio::as_tuple(asio::use_awaitable));
-    if (error && n == 0) {
-        co_return std::unexpected(error);
+    // OpenSSL gives one record's plaintext per call; all that has already arrived goes out together.
+    auto* const area = static_cast<std::uint8_t*>(into.data());
+    std::size_t total = 0;
+    for (;;) {
+        ERR_clear_error();
+        std::size_t n = 0;
+        const int done = SSL_read_ex(ssl_.get(), area + total, into.size() - total, &n);
+        if (done == 1) {
+            total += n;
+            if (total == into.size()) {
+                co_return total;
+            }
+            continue;
+        }
+        if (total > 0) {
+            // Whatever stopped this read happens again on the next one, after these bytes are used.
+            ERR_clear_error();
+            co_return total;
+        }
+        const int kind = SSL_get_error(ssl_.get(), done);
+        // Only the gateway's closing alert is an end. A TCP end without it (stream_truncated) stays
+        // an error: the gateway's side of the session died, which is what reconnecting is for, and a
+        // truncated stream may also have lost data on the way.
+        if (kind == SSL_ERROR_ZERO_RETURN) {
+            co_return std::unexpected(asio::error::eof);
+        }
+        if (kind != SSL_ERROR_WANT_READ) {
+            co_return std::unexpected(failure_of(kind));
+        }
+        const auto received = co_await receive_input();
+        if (!received) {
+            co_return std::unexpected(received.error());
+        }
+        if (*received == 0) {
+            co_return std::unexpected(asio::ssl::error::stream_truncated);
+        }
     }
-    co_return n;
 }
 
 asio::awaitable<IoResult<void>> TlsGatewayStream::write_all(asio::const_buffer bytes)
 {
-    auto [error, n] = co_await asio::async_write(stream_, bytes, asio::as_tuple(asio::use_awaitable));
+    if (bytes.size() != 0) {
+        ERR_clear_error();
+        std::size_t written = 0;
+        const int done = SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &written);
+        if (done != 1) {
+            co_return std::unexpected(failure_of(SSL_get_error(ssl_.get(), done)));
+        }
+    }
+    co_return co_await send_output();
+}
+
+asio::awaitable<IoResult<void>> TlsGatewayStream::flush() { co_return IoResult<void>{}; }
+
+asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::receive_input()
+{
+    // OpenSSL asks for more only once it has taken every byte held, so the buffer starts over.
+    input_begin_ = 0;
+    input_end_ = 0;
+    const auto [error, n] = co_await socket_.async_read_some(asio::buffer(input_), as_result);
+    if (error == asio::error::eof) {
+        co_return 0;
+    }
     if (error) {
         co_return std::unexpected(error);
     }
-    co_return IoResult<void>{};
+    input_end_ = n;
+    co_return n;
 }
 
-asio::awaitable<IoResult<void>> TlsGatewayStream::flush()
+asio::awaitable<IoResult<void>> TlsGatewayStream::send_output()
 {
+    // A read may make OpenSSL add records (a key update's answer, say) while this send waits, so
+    // the bytes on their way are kept apart from the buffer OpenSSL writes to.
+    while (!output_.empty()) {
+        sending_.swap(output_);
+        output_.clear();
+        // Usually the socket takes it all at once, without a round through the event loop.
+        boost::system::error_code error;
+        std::size_t sent = socket_.write_some(asio::buffer(sending_), error);
+        if (error == asio::error::would_block || error == asio::error::try_again) {
+            error.clear();
+            sent = 0;
+        }
+        if (!error && sent < sending_.size()) {
+            const auto [rest_error, rest] = co_await asio::async_write(socket_, asio::buffer(sending_) + sent, as_result);
+            error = rest_error;
+        }
+        sending_.clear();
+        if (error) {
+            co_return std::unexpected(error);
+        }
+    }
     co_return IoResult<void>{};
 }
 

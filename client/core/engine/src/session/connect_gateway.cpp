@@ -4,7 +4,6 @@
 #include "session/gateway_address.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -31,23 +30,18 @@ asio::awaitable<std::unique_ptr<TlsGatewayStream>> try_address(const asio::ip::t
                                                                asio::ssl::context& tls,
                                                                const SessionSettings& settings)
 {
-    TlsStream stream(co_await asio::this_coro::executor, tls);
-    auto connected = co_await with_timeout(
-        settings.connect_timeout, stream.next_layer().async_connect(endpoint, asio::as_tuple(asio::use_awaitable)));
+    asio::ip::tcp::socket socket(co_await asio::this_coro::executor);
+    auto connected =
+        co_await with_timeout(settings.connect_timeout, socket.async_connect(endpoint, asio::as_tuple(asio::use_awaitable)));
     if (!connected || std::get<0>(*connected)) {
         co_return nullptr;
     }
-    if (SSL_set_tlsext_host_name(stream.native_handle(), server_name.c_str()) != 1) {
+    auto shaken = co_await with_timeout(settings.handshake_timeout,
+                                        TlsGatewayStream::handshake(std::move(socket), tls, server_name));
+    if (!shaken || !*shaken) {
         co_return nullptr;
     }
-    stream.set_verify_callback(asio::ssl::host_name_verification(server_name));
-    auto shaken = co_await with_timeout(
-        settings.handshake_timeout,
-        stream.async_handshake(asio::ssl::stream_base::client, asio::as_tuple(asio::use_awaitable)));
-    if (!shaken || std::get<0>(*shaken)) {
-        co_return nullptr;
-    }
-    co_return std::make_unique<TlsGatewayStream>(std::move(stream));
+    co_return std::move(**shaken);
 }
 
 }  // namespace

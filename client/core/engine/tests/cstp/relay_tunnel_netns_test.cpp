@@ -121,7 +121,7 @@ TEST_F(RelayTunnelWithTunAdapter, CarriesDatagramsBetweenProgramsAndTheGateway)
         auto bytes_in = make_byte_counter();
         auto bytes_out = make_byte_counter();
         asio::co_spawn(io,
-                       relay_tunnel(std::move(*adapter), std::make_unique<TlsGatewayStream>(std::move(client)), 3s,
+                       relay_tunnel(std::move(*adapter), std::move(client), 3s,
                                     token, bytes_in, bytes_out, sink),
                        [&](std::exception_ptr, RelayResult outcome) { result = outcome; });
         ASSERT_NO_FATAL_FAILURE(send_udp(kRemoteAddress, kRemotePort, "outbound"));

@@ -31,7 +31,7 @@ protected:
     RelayTunnelOverTls()
     {
         auto [client_end, server_end] = tls.connect(io, io);
-        client.emplace(std::move(client_end));
+        client = std::move(client_end);
         server.emplace(std::move(server_end));
     }
 
@@ -39,7 +39,7 @@ protected:
     {
         asio::co_spawn(io,
                        relay_tunnel(std::make_unique<ForwardingAdapter>(adapter, released),
-                                    std::make_unique<TlsGatewayStream>(std::move(*client)), write_timeout, token,
+                                    std::move(client), write_timeout, token,
                                     bytes_in, bytes_out, sink),
                        [this](std::exception_ptr failure, RelayResult outcome) {
                            if (failure) {
@@ -57,7 +57,7 @@ protected:
 
     asio::io_context io;
     LoopbackTls tls;
-    std::optional<TlsStream> client;
+    std::unique_ptr<TlsGatewayStream> client;
     std::optional<TlsStream> server;
     MemoryAdapter adapter{io.get_executor()};
     std::vector<std::string> released;
@@ -243,7 +243,11 @@ TEST_F(RelayTunnelOverTls, CancellingFromAnotherThreadStopsTheReadsInFlight)
 TEST_F(RelayTunnelOverTls, GatewayThatStopsReadingMakesTheWriteTimeOut)
 {
     // Small socket buffers, so that a gateway that reads nothing stops the pump's writes quickly.
-    client->next_layer().set_option(asio::socket_base::send_buffer_size(4096));
+    auto [client_end, server_end] = tls.connect(io, io, [](asio::ip::tcp::socket& socket) {
+        socket.set_option(asio::socket_base::send_buffer_size(4096));
+    });
+    client = std::move(client_end);
+    server.emplace(std::move(server_end));
     server->next_layer().set_option(asio::socket_base::receive_buffer_size(4096));
     for (int i = 0; i < 3000; ++i) {
         adapter.feed(ipv4_packet(1400));

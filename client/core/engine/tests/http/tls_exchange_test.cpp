@@ -7,7 +7,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/read.hpp>
-#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -45,14 +45,15 @@ protected:
         co_return stream;
     }
 
-    asio::awaitable<TlsGatewayStream> connect()
+    asio::awaitable<std::unique_ptr<TlsGatewayStream>> connect()
     {
-        TlsStream tls(io, client_tls);
-        SSL_set_tlsext_host_name(tls.native_handle(), "localhost");
-        tls.set_verify_callback(asio::ssl::host_name_verification("localhost"));
-        co_await tls.next_layer().async_connect(acceptor.local_endpoint(), asio::use_awaitable);
-        co_await tls.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
-        co_return TlsGatewayStream(std::move(tls));
+        tcp::socket socket(io);
+        co_await socket.async_connect(acceptor.local_endpoint(), asio::use_awaitable);
+        auto shaken = co_await TlsGatewayStream::handshake(std::move(socket), client_tls, "localhost");
+        if (!shaken) {
+            throw boost::system::system_error(shaken.error());
+        }
+        co_return std::move(*shaken);
     }
 
     const TestPki pki = make_test_pki();
@@ -89,7 +90,7 @@ TEST_F(TlsLoopback, LoginAndTunnelRequestOnOneConnection)
     std::string left_over;
     auto client = [&]() -> asio::awaitable<std::pair<HttpResult<HttpResponse>, HttpResult<HttpResponse>>> {
         auto stream = co_await connect();
-        HttpConnection connection(stream);
+        HttpConnection connection(*stream);
         auto login = co_await connection.send_request("localhost:4443", "POST", "/auth", jar, "<auth>");
         auto tunnel = co_await connection.send_request("localhost:4443", "CONNECT", "/CSCOSSLC/tunnel", jar);
         left_over = connection.buffer();
@@ -126,7 +127,7 @@ TEST_F(TlsLoopback, SilentGatewayTimesOutTheHeadRead)
     auto client = [&]() -> asio::awaitable<HttpResult<HttpResponse>> {
         auto stream = co_await connect();
         const auto short_timeout = std::chrono::milliseconds(200);
-        HttpConnection connection(stream, HttpTimeouts{short_timeout, short_timeout, short_timeout});
+        HttpConnection connection(*stream, HttpTimeouts{short_timeout, short_timeout, short_timeout});
         co_return co_await connection.send_request("localhost:4443", "CONNECT", "/CSCOSSLC/tunnel", jar);
     };
     const auto answer = run_awaitable(io, client());

@@ -2,7 +2,8 @@
 
 #include "test_pki.hpp"
 
-#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include <stdexcept>
 #include <thread>
@@ -17,29 +18,36 @@ LoopbackTls::LoopbackTls()
     server_context_.use_private_key(asio::buffer(pki.server_key), asio::ssl::context::pem);
     client_context_.add_certificate_authority(asio::buffer(pki.ca_certificate));
     client_context_.set_verify_mode(asio::ssl::verify_peer);
-    client_context_.set_verify_callback(asio::ssl::host_name_verification("localhost"));
 }
 
-std::pair<TlsStream, TlsStream> LoopbackTls::connect(asio::io_context& client_io, asio::io_context& server_io)
+std::pair<std::unique_ptr<TlsGatewayStream>, TlsStream> LoopbackTls::connect(
+    asio::io_context& client_io, asio::io_context& server_io,
+    const std::function<void(asio::ip::tcp::socket&)>& prepare_client)
 {
     using tcp = asio::ip::tcp;
     tcp::acceptor acceptor(server_io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    TlsStream client(client_io, client_context_);
-    client.next_layer().connect(acceptor.local_endpoint());
-    TlsStream server(acceptor.accept(), server_context_);
-    if (SSL_set_tlsext_host_name(client.native_handle(), "localhost") != 1) {
-        throw std::runtime_error("SNI");
+    tcp::socket client_socket(client_io);
+    client_socket.open(tcp::v4());
+    if (prepare_client) {
+        prepare_client(client_socket);
     }
+    client_socket.connect(acceptor.local_endpoint());
+    TlsStream server(acceptor.accept(), server_context_);
 
     boost::system::error_code server_error;
     std::thread server_side([&] { server.handshake(asio::ssl::stream_base::server, server_error); });
-    boost::system::error_code client_error;
-    client.handshake(asio::ssl::stream_base::client, client_error);
+    auto client = asio::co_spawn(client_io,
+                                 TlsGatewayStream::handshake(std::move(client_socket), client_context_, "localhost"),
+                                 asio::use_future);
+    client_io.restart();
+    client_io.run();
+    client_io.restart();
     server_side.join();
-    if (client_error || server_error) {
-        throw std::runtime_error("TLS handshake failed: " + (client_error ? client_error : server_error).message());
+    auto shaken = client.get();
+    if (!shaken || server_error) {
+        throw std::runtime_error("TLS handshake failed: " + (!shaken ? shaken.error() : server_error).message());
     }
-    return {std::move(client), std::move(server)};
+    return {std::move(*shaken), std::move(server)};
 }
 
 }  // namespace halvane::engine::test
