@@ -185,14 +185,12 @@ public:
     {
         auto [client, server] = tls_.connect(client_io_, gateway_io_);
         auto drained = asio::co_spawn(gateway_io_, drain(std::move(server)), asio::use_future);
-        Rate rate;
-        {
-            auto done = asio::co_spawn(client_io_, write_loop(*client, frames_per_write, duration_, false),
-                                       asio::use_future);
-            const auto cpu = run_client();
-            rate = done.get();
-            rate.client_cpu = cpu;
-        }
+        auto done = asio::co_spawn(client_io_, write_loop(*client, frames_per_write, duration_, false),
+                                   asio::use_future);
+        const auto cpu = run_client();
+        auto rate = done.get();
+        rate.client_cpu = cpu;
+        client.reset();  // the gateway's reader ends with the connection
         drained.get();
         return rate;
     }
