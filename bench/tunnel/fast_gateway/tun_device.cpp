@@ -44,10 +44,17 @@ TunDevice::TunDevice(const std::string& name, const std::string& address_with_pr
     }
     ifreq request{};
     std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
-    request.ifr_flags = IFF_TUN | IFF_NO_PI;
+    // Every packet comes and goes behind a device header: a write may hand over a run of joined
+    // segments (SegmentMerge), and a read gives large TCP packets with checksums left open, which
+    // SegmentSplit finishes; so the system does per packet what it would otherwise do per segment.
+    request.ifr_flags = IFF_TUN | IFF_NO_PI | IFF_VNET_HDR;
     if (::ioctl(fd_, TUNSETIFF, &request) != 0) {
         ::close(fd_);
         throw std::runtime_error("creating " + name + ": " + std::strerror(errno));
+    }
+    if (::ioctl(fd_, TUNSETOFFLOAD, TUN_F_CSUM | TUN_F_TSO4) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("offloads of " + name + ": " + std::strerror(errno));
     }
     // A long queue, so that a moment without the processor drops no packets on the gateway's side
     // and the measured losses are the client's.

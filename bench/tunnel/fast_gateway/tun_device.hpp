@@ -4,7 +4,7 @@
 
 namespace fast_gateway {
 
-// The gateway's own TUN device (IP packets, no header of the device's own), non-blocking, with its
+// The gateway's own TUN device (IP packets behind a virtio-net header), non-blocking, with its
 // address, MTU and the up state set through the `ip` command. Removed when it is destroyed.
 class TunDevice {
 public:

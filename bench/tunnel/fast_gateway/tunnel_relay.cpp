@@ -1,5 +1,8 @@
 #include "tunnel_relay.hpp"
 
+#include "segment_merge.hpp"
+#include "segment_split.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@ constexpr std::size_t kBatchBound = 256 * 1024;
 // the packets back, as a slow link would.
 constexpr std::size_t kPendingBound = 1024 * 1024;
 constexpr std::size_t kLargestPacket = 65535;
+constexpr std::size_t kDeviceHeader = sizeof(DeviceHeader);
 
 enum class FrameType : std::uint8_t { data = 0, dpd_request = 3, dpd_response = 4, disconnect = 5, terminate = 9 };
 
@@ -35,7 +39,10 @@ void put_header(std::uint8_t* at, std::size_t length, FrameType type)
 
 class Relay {
 public:
-    Relay(TlsChannel& channel, int tun_fd) : channel_(channel), tun_fd_(tun_fd) { batch_.reserve(kBatchBound + 70000); }
+    Relay(TlsChannel& channel, int tun_fd) : channel_(channel), tun_fd_(tun_fd), to_device_(tun_fd)
+    {
+        batch_.reserve(kBatchBound + 70000);
+    }
 
     void run()
     {
@@ -84,9 +91,8 @@ private:
             const auto* payload = header + kHeaderSize;
             switch (static_cast<FrameType>(header[6])) {
             case FrameType::data:
-                // A full device queue drops the packet, as a router would.
                 if (length > 0) {
-                    (void)::write(tun_fd_, payload, length);
+                    to_device_.add(payload, length);
                 }
                 break;
             case FrameType::dpd_request:
@@ -101,6 +107,7 @@ private:
             }
             at += kHeaderSize + length;
         }
+        to_device_.flush();
         inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(at));
         return !ended;
     }
@@ -125,10 +132,18 @@ private:
                 }
                 break;
             }
-            const auto at = batch_.size();
-            batch_.resize(at + kHeaderSize + static_cast<std::size_t>(n));
-            put_header(batch_.data() + at, static_cast<std::size_t>(n), FrameType::data);
-            std::memcpy(batch_.data() + at + kHeaderSize, packet_.data(), static_cast<std::size_t>(n));
+            if (static_cast<std::size_t>(n) <= kDeviceHeader) {
+                continue;
+            }
+            DeviceHeader header;
+            std::memcpy(&header, packet_.data(), sizeof(header));
+            from_device_.split(header, packet_.data() + kDeviceHeader, static_cast<std::size_t>(n) - kDeviceHeader,
+                               [this](const std::uint8_t* packet, std::size_t length) {
+                                   const auto at = batch_.size();
+                                   batch_.resize(at + kHeaderSize + length);
+                                   put_header(batch_.data() + at, length, FrameType::data);
+                                   std::memcpy(batch_.data() + at + kHeaderSize, packet, length);
+                               });
         }
         return channel_.queue(batch_);
     }
@@ -137,7 +152,9 @@ private:
     int tun_fd_;
     std::vector<std::uint8_t> inbound_;
     std::vector<std::uint8_t> batch_;
-    std::vector<std::uint8_t> packet_ = std::vector<std::uint8_t>(kLargestPacket);
+    SegmentMerge to_device_;
+    SegmentSplit from_device_;
+    std::vector<std::uint8_t> packet_ = std::vector<std::uint8_t>(kDeviceHeader + kLargestPacket);
 };
 
 }  // namespace
