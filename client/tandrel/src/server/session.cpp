@@ -7,6 +7,8 @@
 #include "server/request_error.hpp"
 #include "server/worker.hpp"
 
+#include <eager_write.hpp>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -261,19 +263,7 @@ asio::awaitable<bool> Session::send(const Response& response, ConnectionField co
     }
     output_.clear();
     serialize(response, connection, output_);
-    // An answer nearly always fits in the socket's send buffer, so it is first written directly:
-    // an asynchronous write would complete at once too, but through a round of the event loop that
-    // costs an extra epoll_wait per request. Only what the socket did not take waits.
-    boost::system::error_code error;
-    std::size_t written = socket_.write_some(asio::buffer(output_), error);
-    if (error == asio::error::would_block || error == asio::error::try_again) {
-        error.clear();
-        written = 0;
-    }
-    if (!error && written < output_.size()) {
-        const auto [rest_error, rest] = co_await asio::async_write(socket_, asio::buffer(output_) + written, as_result);
-        error = rest_error;
-    }
+    const auto error = co_await system::write_eagerly(socket_, asio::buffer(output_));
     if (error) {
         boost::system::error_code ignored;
         socket_.close(ignored);

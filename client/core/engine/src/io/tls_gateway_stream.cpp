@@ -1,5 +1,7 @@
 #include "io/tls_gateway_stream.hpp"
 
+#include <eager_write.hpp>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -238,17 +240,7 @@ asio::awaitable<IoResult<void>> TlsGatewayStream::send_output()
     while (!output_.empty()) {
         sending_.swap(output_);
         output_.clear();
-        // Usually the socket takes it all at once, without a round through the event loop.
-        boost::system::error_code error;
-        std::size_t sent = socket_.write_some(asio::buffer(sending_), error);
-        if (error == asio::error::would_block || error == asio::error::try_again) {
-            error.clear();
-            sent = 0;
-        }
-        if (!error && sent < sending_.size()) {
-            const auto [rest_error, rest] = co_await asio::async_write(socket_, asio::buffer(sending_) + sent, as_result);
-            error = rest_error;
-        }
+        const auto error = co_await system::write_eagerly(socket_, asio::buffer(sending_));
         sending_.clear();
         if (error) {
             co_return std::unexpected(error);
