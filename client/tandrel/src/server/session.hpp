@@ -53,7 +53,7 @@ private:
         bool close_after = false;
     };
 
-    // Waits for the first byte of the next request for at most the keep-alive time.
+    // Reads the first bytes of the next request into the buffer, waiting at most the keep-alive time.
     asio::awaitable<bool> next_request_begins();
     // Feeds the parser what the last read left in the buffer, which usually holds the whole head:
     // parsing it here saves the round through the event loop that the asynchronous head read makes

@@ -3,6 +3,7 @@
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -74,10 +75,20 @@ QCoro::Task<ApiResult> send(Request request) {
         reply.reset(network.get(networkRequest));
     }
 
-    // The whole answer must be in within the limit, however slowly it trickles in.
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(request.context->requestTimeout);
-    if (!finished) {
-        reply->abort();
+    // The whole answer must be in within the limit, however slowly it trickles in. The limit aborts
+    // the reply, which then finishes like any other: the wait below has one way to end. (A wait with
+    // a time-out of its own could be resumed twice when the answer and the limit come together.)
+    bool limitReached = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, reply.get(), [&limitReached, answer = reply.get()] {
+        limitReached = true;
+        answer->abort();
+    });
+    limit.start(request.context->requestTimeout);
+    co_await qCoro(reply.get()).waitForFinished();
+    limit.stop();
+    if (limitReached && reply->error() == QNetworkReply::OperationCanceledError) {
         co_return std::unexpected(ApiFailure::timeout(request.context->requestTimeout));
     }
 

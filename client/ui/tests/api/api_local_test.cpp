@@ -130,6 +130,27 @@ TEST_F(LocalApiTest, SilentServerTimesOut) {
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+TEST_F(LocalApiTest, AnswersAroundTheLimitEndEachRequestOnce) {
+    // Answers held for about as long as the limit: some come in time, some are cut off, and some
+    // arrive just as the limit passes. Each request must end once, with its answer or a time-out.
+    server.answerOk("/status", "application/json", R"({"ok":true,"status":null,"data":null,"error":null})");
+    testing::TestContext close{QStringLiteral("https://127.0.0.1:9"), nullptr, std::chrono::milliseconds(30)};
+    ApiService closeApi{server.baseUrl(), close.context()};
+    int answered = 0;
+    int timedOut = 0;
+    for (int delay = 20; delay <= 40; ++delay) {
+        server.setAnswerDelay(std::chrono::milliseconds(delay));
+        ApiResult result = QCoro::waitFor(closeApi.status());
+        if (result.has_value()) {
+            ++answered;
+        } else {
+            ASSERT_EQ(result.error().kind(), ApiFailure::Kind::Timeout) << result.error().toString().toStdString();
+            ++timedOut;
+        }
+    }
+    EXPECT_EQ(answered + timedOut, 21);
+}
+
 TEST_F(LocalApiTest, RefusedConnectionIsATransportFailure) {
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
