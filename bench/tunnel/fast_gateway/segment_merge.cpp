@@ -1,5 +1,7 @@
 #include "segment_merge.hpp"
 
+#include "packet_bytes.hpp"
+
 #include <unistd.h>
 
 #include <cstring>
@@ -8,33 +10,13 @@ namespace fast_gateway {
 
 namespace {
 
+using namespace packet_bytes;
+
 constexpr std::size_t kDeviceHeader = sizeof(DeviceHeader);
 constexpr std::size_t kIpHeader = 20;
 constexpr std::size_t kLargestPacket = 65535;
 constexpr std::uint8_t kAck = 0x10;
 constexpr std::uint8_t kPsh = 0x08;
-
-std::uint32_t get16(const std::uint8_t* at) { return static_cast<std::uint32_t>(at[0]) << 8 | at[1]; }
-std::uint32_t get32(const std::uint8_t* at) { return get16(at) << 16 | get16(at + 2); }
-void put16(std::uint8_t* at, std::uint32_t value)
-{
-    at[0] = static_cast<std::uint8_t>(value >> 8);
-    at[1] = static_cast<std::uint8_t>(value);
-}
-
-std::uint32_t ones_sum(const std::uint8_t* at, std::size_t size, std::uint32_t sum = 0)
-{
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        sum += get16(at + i);
-    }
-    if (size % 2 != 0) {
-        sum += static_cast<std::uint32_t>(at[size - 1]) << 8;
-    }
-    while (sum >> 16) {
-        sum = (sum & 0xffff) + (sum >> 16);
-    }
-    return sum;
-}
 
 // The TCP header length of an IPv4 TCP segment, without IP options or fragments, that carries
 // data and no flag but ACK and PSH; 0 for any other packet.
@@ -117,15 +99,9 @@ void SegmentMerge::flush()
         auto* ip = held_.data() + kDeviceHeader;
         const std::size_t total = held_.size() - kDeviceHeader;
         put16(ip + 2, static_cast<std::uint32_t>(total));
-        put16(ip + 10, 0);
-        put16(ip + 10, ~ones_sum(ip, kIpHeader) & 0xffff);
+        fill_ip_checksum(ip, kIpHeader);
         // The system computes each segment's checksum from the pseudo-header's sum left here.
-        std::uint8_t pseudo[12];
-        std::memcpy(pseudo, ip + 12, 8);
-        pseudo[8] = 0;
-        pseudo[9] = 6;
-        put16(pseudo + 10, static_cast<std::uint32_t>(total - kIpHeader));
-        put16(ip + kIpHeader + 16, ones_sum(pseudo, sizeof(pseudo)));
+        put16(ip + kIpHeader + 16, folded(pseudo_header_sum(ip, total - kIpHeader)));
 
         DeviceHeader header;
         header.flags = kNeedsChecksum;

@@ -1,5 +1,7 @@
 #include "segment_split.hpp"
 
+#include "packet_bytes.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,37 +9,7 @@ namespace fast_gateway {
 
 namespace {
 
-std::uint32_t get16(const std::uint8_t* at) { return static_cast<std::uint32_t>(at[0]) << 8 | at[1]; }
-void put16(std::uint8_t* at, std::uint32_t value)
-{
-    at[0] = static_cast<std::uint8_t>(value >> 8);
-    at[1] = static_cast<std::uint8_t>(value);
-}
-void put32(std::uint8_t* at, std::uint32_t value)
-{
-    put16(at, value >> 16);
-    put16(at + 2, value & 0xffff);
-}
-
-std::uint64_t raw_sum(const std::uint8_t* at, std::size_t size)
-{
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        sum += get16(at + i);
-    }
-    if (size % 2 != 0) {
-        sum += static_cast<std::uint64_t>(at[size - 1]) << 8;
-    }
-    return sum;
-}
-
-std::uint16_t complement_of(std::uint64_t sum)
-{
-    while (sum >> 16) {
-        sum = (sum & 0xffff) + (sum >> 16);
-    }
-    return static_cast<std::uint16_t>(~sum & 0xffff);
-}
+using namespace packet_bytes;
 
 constexpr std::uint8_t kFin = 0x01;
 constexpr std::uint8_t kPsh = 0x08;
@@ -49,14 +21,7 @@ void fill_tcp_checksum(std::uint8_t* packet, std::size_t length, std::size_t ip_
     auto* tcp = packet + ip_header;
     put16(tcp + 16, 0);
     const std::size_t tcp_length = length - ip_header;
-    const std::uint64_t sum = raw_sum(packet + 12, 8) + 6 + tcp_length + raw_sum(tcp, tcp_length);
-    put16(tcp + 16, complement_of(sum));
-}
-
-void fill_ip_checksum(std::uint8_t* packet, std::size_t ip_header)
-{
-    put16(packet + 10, 0);
-    put16(packet + 10, complement_of(raw_sum(packet, ip_header)));
+    put16(tcp + 16, checksum_of(pseudo_header_sum(packet, tcp_length) + word_sum(tcp, tcp_length)));
 }
 
 }  // namespace
@@ -83,7 +48,7 @@ void SegmentSplit::split(const DeviceHeader& header, const std::uint8_t* packet,
             } else {
                 const std::uint64_t partial = get16(segment_.data() + field);
                 put16(segment_.data() + field, 0);
-                put16(segment_.data() + field, complement_of(partial + raw_sum(segment_.data() + start, length - start)));
+                put16(segment_.data() + field, checksum_of(partial + word_sum(segment_.data() + start, length - start)));
             }
         }
         emit(segment_.data(), length);
@@ -91,7 +56,7 @@ void SegmentSplit::split(const DeviceHeader& header, const std::uint8_t* packet,
     }
     const std::size_t payload = length - headers;
     const std::size_t size = header.segment_size;
-    const std::uint32_t first_sequence = (get16(packet + ip_header + 4) << 16) | get16(packet + ip_header + 6);
+    const std::uint32_t first_sequence = get32(packet + ip_header + 4);
     const std::uint32_t first_id = get16(packet + 4);
     for (std::size_t offset = 0, index = 0; offset < payload; offset += size, ++index) {
         const std::size_t piece = std::min(size, payload - offset);

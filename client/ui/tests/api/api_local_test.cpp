@@ -136,19 +136,13 @@ TEST_F(LocalApiTest, AnswersAroundTheLimitEndEachRequestOnce) {
     server.answerOk("/status", "application/json", R"({"ok":true,"status":null,"data":null,"error":null})");
     testing::TestContext close{QStringLiteral("https://127.0.0.1:9"), nullptr, std::chrono::milliseconds(30)};
     ApiService closeApi{server.baseUrl(), close.context()};
-    int answered = 0;
-    int timedOut = 0;
     for (int delay = 20; delay <= 40; ++delay) {
         server.setAnswerDelay(std::chrono::milliseconds(delay));
         ApiResult result = QCoro::waitFor(closeApi.status());
-        if (result.has_value()) {
-            ++answered;
-        } else {
+        if (!result.has_value()) {
             ASSERT_EQ(result.error().kind(), ApiFailure::Kind::Timeout) << result.error().toString().toStdString();
-            ++timedOut;
         }
     }
-    EXPECT_EQ(answered + timedOut, 21);
 }
 
 TEST_F(LocalApiTest, RefusedConnectionIsATransportFailure) {
