@@ -93,24 +93,46 @@ def check_classifier(scratch):
 
 
 class VirtualDisplay:
-    """An Xvfb server on a display number that the server picks itself, so that tests running
-    side by side never race for one."""
+    """An Xvfb server on a display number of its own. Each number is claimed the way X servers
+    claim one, through its lock file, which every other server started here or by xvfb-run honours,
+    also from inside another network namespace (the tour), where the abstract X sockets of this one
+    are out of sight. A server that finds its number taken ends at once, and the next one is tried.
+    Readiness is the server's own signal: started with SIGUSR1 ignored, Xvfb sends it to its parent
+    once it accepts connections.
+
+    The server never resets: by default it resets whenever its last client leaves, and a client
+    that connects during a reset is refused. The tests poll the screen with short-lived clients
+    (xwininfo, import) while the host is still starting, so the host's own first connection could
+    fall into such a reset and fail with "could not connect to display"."""
+
+    FIRST_NUMBER = 20
+    ATTEMPTS = 200
+    START_TIMEOUT = 30
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as announced:
-            number = announced.readline().strip()
-        if not number:
-            self.server.kill()
-            raise RuntimeError("Xvfb did not start")
-        os.environ["DISPLAY"] = ":" + number
-        return self
+        ready = []
+        # Handled for as long as the server runs: its default action would end this process.
+        self.previous_handler = signal.signal(signal.SIGUSR1, lambda *_: ready.append(True))
+        for number in range(self.FIRST_NUMBER, self.FIRST_NUMBER + self.ATTEMPTS):
+            self.server = subprocess.Popen(
+                ["Xvfb", f":{number}", "-noreset", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                preexec_fn=lambda: signal.signal(signal.SIGUSR1, signal.SIG_IGN),
+                stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + self.START_TIMEOUT
+            while not ready and self.server.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.02)
+            if ready:
+                os.environ["DISPLAY"] = f":{number}"
+                return self
+            self.stop_server()
+        signal.signal(signal.SIGUSR1, self.previous_handler)
+        raise RuntimeError("Xvfb did not start on any free display number")
 
     def __exit__(self, *_):
+        self.stop_server()
+        signal.signal(signal.SIGUSR1, self.previous_handler)
+
+    def stop_server(self):
         self.server.terminate()
         self.server.wait()
 
