@@ -1,27 +1,36 @@
 #include "settings/keychain_credential_store.hpp"
 
 #include <QCoroSignal>
-#include <memory>
+#include <QPointer>
 #include <qt6keychain/keychain.h>
 
 namespace halvane::ui {
 
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
+// One call's job. The store may already have ended it, together with the store itself; the call
+// then never resumes and this handle is never destroyed, but it checks all the same.
+template <typename JobType>
+class JobHandle {
+public:
+    JobHandle(const QString& service, const QString& key, QObject& parent) : job_(new JobType(service, &parent)) {
+        job_->setAutoDelete(false);
+        job_->setKey(key);
+    }
+    ~JobHandle() {
+        if (job_) {
+            job_->deleteLater();
+        }
+    }
+    JobHandle(const JobHandle&) = delete;
+    JobHandle& operator=(const JobHandle&) = delete;
+
+    JobType& operator*() const { return *job_; }
+    JobType* operator->() const { return job_; }
+
+private:
+    QPointer<JobType> job_;
 };
-
-template <typename JobType>
-using JobHandle = std::unique_ptr<JobType, DeleteLater>;
-
-template <typename JobType>
-JobHandle<JobType> makeJob(const QString& service, const QString& key) {
-    JobHandle<JobType> job(new JobType(service));
-    job->setAutoDelete(false);
-    job->setKey(key);
-    return job;
-}
 
 QCoro::Task<void> run(QKeychain::Job& job) {
     job.start();
@@ -35,7 +44,7 @@ QString failureText(const QKeychain::Job& job) {
 }  // namespace
 
 QCoro::Task<SettingsResult<std::optional<QString>>> KeychainCredentialStore::read(QString key) {
-    auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
+    JobHandle<QKeychain::ReadPasswordJob> job(service_, key, jobs_);
     co_await run(*job);
     if (job->error() == QKeychain::EntryNotFound) {
         co_return std::optional<QString>{};
@@ -47,7 +56,7 @@ QCoro::Task<SettingsResult<std::optional<QString>>> KeychainCredentialStore::rea
 }
 
 QCoro::Task<SettingsResult<void>> KeychainCredentialStore::write(QString key, QString value) {
-    auto job = makeJob<QKeychain::WritePasswordJob>(service_, key);
+    JobHandle<QKeychain::WritePasswordJob> job(service_, key, jobs_);
     job->setTextData(value);
     co_await run(*job);
     if (job->error() != QKeychain::NoError) {
@@ -57,7 +66,7 @@ QCoro::Task<SettingsResult<void>> KeychainCredentialStore::write(QString key, QS
 }
 
 QCoro::Task<SettingsResult<void>> KeychainCredentialStore::remove(QString key) {
-    auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
+    JobHandle<QKeychain::DeletePasswordJob> job(service_, key, jobs_);
     co_await run(*job);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
         co_return std::unexpected(failureText(*job));

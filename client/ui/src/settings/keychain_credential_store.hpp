@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include "settings/credential_store.hpp"
 
 namespace halvane::ui {
@@ -16,6 +18,10 @@ public:
 
 private:
     QString service_;
+    // The parent of the jobs in flight, so that they end with the store. A call still waiting for
+    // one then never resumes: what awaited it (the settings that own this store, the screens that
+    // read them) may be gone by the time the desktop's answer would arrive.
+    QObject jobs_;
 };
 
 }  // namespace halvane::ui

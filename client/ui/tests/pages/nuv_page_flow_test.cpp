@@ -391,10 +391,13 @@ TEST_F(NuvPageFlowTest, PollsOnlyWhileConnectedAndAFailedStatusSkipsMetrics) {
     EXPECT_TRUE(waitUntil([&] { return requestsTo("/metrics") >= 2; }));
 
     local.answer("/status", testing::httpAnswer(503, "Service Unavailable", "text/plain", ""));
-    const qsizetype metrics = requestsTo("/metrics");
+    // Every poll read so far was answered "connected" and asks for the metrics once, also one whose
+    // answer is still on its way back; no poll from here on may.
+    const qsizetype answeredConnected = requestsTo("/status");
+    EXPECT_TRUE(waitUntil([&] { return requestsTo("/metrics") == answeredConnected; }));
     const qsizetype polls = requestsTo("/status");
     EXPECT_TRUE(waitUntil([&] { return requestsTo("/status") >= polls + 2; }));
-    EXPECT_EQ(requestsTo("/metrics"), metrics);
+    EXPECT_EQ(requestsTo("/metrics"), answeredConnected);
     EXPECT_EQ(state.shownStatus(), NuvStatus::connected);
 
     state.dispose();

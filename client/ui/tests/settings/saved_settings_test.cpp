@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include "event_loop.hpp"
 #include "secret_service.hpp"
 #include "test_context.hpp"
 #include "settings/saved_credentials.hpp"
@@ -116,6 +117,28 @@ TEST_F(SavedSettingsTest, ValuesWrittenByAnEarlierInstallationAreReadBack) {
     EXPECT_EQ(*QCoro::waitFor(settings().getBool(QStringLiteral("never_written"))), std::nullopt);
     // A value of the wrong kind is a failure, not a silent default.
     EXPECT_FALSE(QCoro::waitFor(settings().getString(QStringLiteral("connect_on_launch"))).has_value());
+}
+
+// Reads the password the way a screen does; `resumed` tells whether the read ever came back.
+QCoro::Task<void> readPassword(SavedSettings& settings, bool& resumed) {
+    auto password = co_await settings.getString(QStringLiteral("password"));
+    resumed = true;
+}
+
+TEST_F(SavedSettingsTest, AReadStillWaitingWhenTheSettingsEndNeverResumes) {
+    // With a password left in the file, the read goes on to the file and to the store once the
+    // store has answered: that is where it would find the settings gone.
+    const QString file = test.folder() + QStringLiteral("/ending.json");
+    writePreferenceFile(file, R"({"password":"old-pw"})");
+    auto ending = std::make_unique<SavedSettings>(PreferenceStore(file), keychain());
+    bool resumed = false;
+    QCoro::Task<void> reading = readPassword(*ending, resumed);
+    ending.reset();
+    testing::runEventsFor(std::chrono::seconds(1));
+    EXPECT_FALSE(resumed);
+    EXPECT_TRUE(preferenceFile(file).contains(QStringLiteral("password")));
+    // The store still serves its other clients.
+    EXPECT_EQ(read("password"), std::nullopt);
 }
 
 TEST(HasSavedCredentials, NeedsATrimmedUserNameAndAPassword) {
