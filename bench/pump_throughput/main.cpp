@@ -33,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -91,80 +93,78 @@ std::vector<std::uint8_t> data_frames(std::size_t count)
     return frames;
 }
 
-// Reads until the other end goes away; gives the number of bytes read.
-asio::awaitable<std::uint64_t> drain(TlsStream stream)
-{
-    std::vector<std::uint8_t> area(65536);
-    std::uint64_t total = 0;
-    for (;;) {
-        auto [error, n] = co_await stream.async_read_some(asio::buffer(area), asio::as_tuple(asio::use_awaitable));
-        total += n;
-        if (error) {
-            co_return total;
-        }
-    }
-}
+// The two ends as the loops below use them: the gateway's on asio's TLS stream, the client's on
+// the product's stream. A read gives the bytes read, or none once the other end has gone.
+struct GatewayEnd {
+    TlsStream stream;
 
-// The same on the client's stream.
-asio::awaitable<std::uint64_t> drain_client(std::unique_ptr<engine::GatewayStream> stream)
+    asio::awaitable<std::optional<std::size_t>> read(asio::mutable_buffer into)
+    {
+        const auto [error, n] = co_await stream.async_read_some(into, asio::as_tuple(asio::use_awaitable));
+        co_return error ? std::nullopt : std::optional(n);
+    }
+    asio::awaitable<bool> write(asio::const_buffer bytes)
+    {
+        const auto [error, n] = co_await asio::async_write(stream, bytes, asio::as_tuple(asio::use_awaitable));
+        co_return !error;
+    }
+};
+
+struct ClientEnd {
+    std::unique_ptr<engine::GatewayStream> stream;
+
+    asio::awaitable<std::optional<std::size_t>> read(asio::mutable_buffer into)
+    {
+        const auto n = co_await stream->read_some(into);
+        co_return n ? std::optional(*n) : std::nullopt;
+    }
+    asio::awaitable<bool> write(asio::const_buffer bytes)
+    {
+        const auto written = co_await stream->write_all(bytes);
+        if (!written) {
+            co_return false;
+        }
+        const auto flushed = co_await stream->flush();
+        co_return flushed.has_value();
+    }
+};
+
+// Reads until the other end goes away; gives the number of bytes read.
+template <class End>
+asio::awaitable<std::uint64_t> drain(End end)
 {
     std::vector<std::uint8_t> area(65536);
     std::uint64_t total = 0;
     for (;;) {
-        const auto read = co_await stream->read_some(asio::buffer(area));
-        if (!read) {
+        const auto n = co_await end.read(asio::buffer(area));
+        if (!n) {
             co_return total;
         }
-        total += *read;
+        total += *n;
     }
 }
 
 constexpr std::array<std::uint8_t, 8> kDisconnectFrame{0x53, 0x54, 0x46, 0x01, 0x00, 0x00, 0x05, 0x00};
 
-// Writes and flushes data frames, `frames_per_write` at a time, for `duration`, then, if asked, a
-// disconnect frame.
-asio::awaitable<Rate> write_loop(engine::GatewayStream& stream, std::size_t frames_per_write, Clock::duration duration,
-                                 bool disconnect_after)
+// Writes data frames, `frames_per_write` at a time, for `duration`, then, if asked, a disconnect
+// frame. The end closes when the loop is over.
+template <class End>
+asio::awaitable<Rate> write_loop(End end, std::size_t frames_per_write, Clock::duration duration, bool disconnect_after)
 {
     const auto frames = data_frames(frames_per_write);
     Rate rate;
     const auto start = Clock::now();
-    const auto end = start + duration;
-    while (Clock::now() < end) {
-        const auto written = co_await stream.write_all(asio::buffer(frames));
+    const auto until = start + duration;
+    while (Clock::now() < until) {
+        const bool written = co_await end.write(asio::buffer(frames));
         if (!written) {
-            break;
-        }
-        const auto flushed = co_await stream.flush();
-        if (!flushed) {
             break;
         }
         rate.packets += frames_per_write;
     }
     rate.elapsed = Clock::now() - start;
     if (disconnect_after) {
-        co_await stream.write_all(asio::buffer(kDisconnectFrame));
-    }
-    co_return rate;
-}
-
-// The gateway's side of the loop above, on asio's TLS stream.
-asio::awaitable<Rate> gateway_write_loop(TlsStream stream, Clock::duration duration, bool disconnect_after)
-{
-    const auto frames = data_frames(kFramesPerBatch);
-    Rate rate;
-    const auto start = Clock::now();
-    const auto end = start + duration;
-    while (Clock::now() < end) {
-        const auto [error, n] = co_await asio::async_write(stream, asio::buffer(frames), asio::as_tuple(asio::use_awaitable));
-        if (error) {
-            break;
-        }
-        rate.packets += kFramesPerBatch;
-    }
-    rate.elapsed = Clock::now() - start;
-    if (disconnect_after) {
-        co_await asio::async_write(stream, asio::buffer(kDisconnectFrame), asio::as_tuple(asio::use_awaitable));
+        co_await end.write(asio::buffer(kDisconnectFrame));
     }
     co_return rate;
 }
@@ -184,13 +184,13 @@ public:
     Rate loop_to_gateway(std::size_t frames_per_write)
     {
         auto [client, server] = tls_.connect(client_io_, gateway_io_);
-        auto drained = asio::co_spawn(gateway_io_, drain(std::move(server)), asio::use_future);
-        auto done = asio::co_spawn(client_io_, write_loop(*client, frames_per_write, duration_, false),
-                                   asio::use_future);
+        auto drained = asio::co_spawn(gateway_io_, drain(GatewayEnd{std::move(server)}), asio::use_future);
+        // The gateway's reader ends with the connection, which closes when the loop is over.
+        auto done = asio::co_spawn(
+            client_io_, write_loop(ClientEnd{std::move(client)}, frames_per_write, duration_, false), asio::use_future);
         const auto cpu = run_client();
         auto rate = done.get();
         rate.client_cpu = cpu;
-        client.reset();  // the gateway's reader ends with the connection
         drained.get();
         return rate;
     }
@@ -198,7 +198,7 @@ public:
     Rate pump_to_gateway()
     {
         auto [client, server] = tls_.connect(client_io_, gateway_io_);
-        auto drained = asio::co_spawn(gateway_io_, drain(std::move(server)), asio::use_future);
+        auto drained = asio::co_spawn(gateway_io_, drain(GatewayEnd{std::move(server)}), asio::use_future);
         auto token = engine::CancellationToken::make();
         auto bytes_in = engine::make_byte_counter();
         std::uint64_t unused = 0;
@@ -221,9 +221,10 @@ public:
     Rate loop_from_gateway()
     {
         auto [client, server] = tls_.connect(client_io_, gateway_io_);
-        auto written = asio::co_spawn(gateway_io_, gateway_write_loop(std::move(server), duration_, false),
-                                      asio::use_future);
-        auto drained = asio::co_spawn(client_io_, drain_client(std::move(client)), asio::use_future);
+        auto written = asio::co_spawn(
+            gateway_io_, write_loop(GatewayEnd{std::move(server)}, kFramesPerBatch, duration_, false),
+            asio::use_future);
+        auto drained = asio::co_spawn(client_io_, drain(ClientEnd{std::move(client)}), asio::use_future);
         const auto cpu = run_client();
         drained.get();
         auto rate = written.get();
@@ -234,8 +235,8 @@ public:
     Rate pump_from_gateway()
     {
         auto [client, server] = tls_.connect(client_io_, gateway_io_);
-        auto written = asio::co_spawn(gateway_io_, gateway_write_loop(std::move(server), duration_, true),
-                                      asio::use_future);
+        auto written = asio::co_spawn(
+            gateway_io_, write_loop(GatewayEnd{std::move(server)}, kFramesPerBatch, duration_, true), asio::use_future);
         std::uint64_t packets = 0;
         const auto start = Clock::now();
         auto done = asio::co_spawn(
