@@ -39,8 +39,8 @@ public:
     // payload that begins no IPv4 or IPv6 packet is refused by the device with EINVAL; such a payload
     // is dropped, as the gateway may put anything into a data frame.
     IoResult<PacketWrite> write_packet(asio::const_buffer packet) override;
-    // Consecutive segments of one TCP stream go to the device as one packet that the system takes in
-    // whole; a refusal of such a packet refuses all of its segments.
+    // Consecutive segments of one TCP stream whose checksums verify go to the device as one packet
+    // that the system takes in whole; a refusal of such a packet refuses all of its segments.
     WriteOutcome write_packets(std::span<const asio::const_buffer> packets) override;
 
     [[nodiscard]] int if_index() const { return if_index_; }

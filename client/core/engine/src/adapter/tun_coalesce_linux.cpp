@@ -1,8 +1,10 @@
 #include "adapter/tun_coalesce_linux.hpp"
 
+#include "adapter/internet_checksum.hpp"
 #include "adapter/tun_segments_linux.hpp"
 
 #include <cstring>
+#include <span>
 
 namespace halvane::engine {
 
@@ -46,21 +48,16 @@ std::size_t plain_tcp_header(const boost::asio::const_buffer& packet)
     return tcp;
 }
 
-std::uint16_t folded(std::uint64_t sum)
+// Whether the IPv4 header and the TCP checksum of a segment that plain_tcp_header took verify, as
+// the system would check them had the segment come alone.
+bool checksums_verify(const boost::asio::const_buffer& packet)
 {
-    while (sum >> 16) {
-        sum = (sum & 0xffff) + (sum >> 16);
+    const std::span bytes(bytes_of(packet), packet.size());
+    if (folded(add_to_sum(0, bytes.first(kIpv4Header))) != 0xffff) {
+        return false;
     }
-    return static_cast<std::uint16_t>(sum);
-}
-
-std::uint64_t sum_of(const std::uint8_t* bytes, std::size_t size)
-{
-    std::uint64_t sum = 0;
-    for (std::size_t at = 0; at + 1 < size; at += 2) {
-        sum += u16(bytes + at);
-    }
-    return sum;
+    const auto pseudo = add_to_sum(6 + (bytes.size() - kIpv4Header), bytes.subspan(12, 8));
+    return folded(add_to_sum(pseudo, bytes.subspan(kIpv4Header))) == 0xffff;
 }
 
 }  // namespace
@@ -93,7 +90,11 @@ std::size_t coalescible_run(std::span<const boost::asio::const_buffer> packets)
                            std::memcmp(p + kIpv4Header + 8, f + kIpv4Header + 8, 4) == 0 &&
                            std::memcmp(p + kIpv4Header + 14, f + kIpv4Header + 14, 2) == 0 &&
                            std::memcmp(p + kIpv4Header + 20, f + kIpv4Header + 20, tcp - 20) == 0;
-        if (!joins) {
+        // The system takes a joined packet's checksum as good and so checks none of its segments: a
+        // segment damaged before it reached the gateway (the tunnel protects only the way from
+        // there) goes alone, for the system to drop it. The first is checked only once another
+        // would join it.
+        if (!joins || (count == 1 && !checksums_verify(first)) || !checksums_verify(packet)) {
             break;
         }
         ++count;
@@ -132,11 +133,11 @@ void build_coalesced(std::span<const boost::asio::const_buffer> run, std::vector
 
     put_u16(packet + 2, length);
     put_u16(packet + 10, 0);
-    put_u16(packet + 10, static_cast<std::uint16_t>(~folded(sum_of(packet, kIpv4Header))));
+    put_u16(packet + 10, finish_sum(add_to_sum(0, std::span(packet, kIpv4Header))));
     if ((bytes_of(run.back())[kIpv4Header + 13] & kPsh) != 0) {
         packet[kIpv4Header + 13] |= kPsh;
     }
-    const auto pseudo = sum_of(packet + 12, 8) + 6 + (length - kIpv4Header);
+    const auto pseudo = add_to_sum(6 + (length - kIpv4Header), std::span(packet + 12, 8));
     put_u16(packet + kIpv4Header + 16, folded(pseudo));
 }
 

@@ -1,5 +1,7 @@
 #include "adapter/tun_segments_linux.hpp"
 
+#include "adapter/internet_checksum.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -47,27 +49,6 @@ void put_u32(std::uint8_t* at, std::uint32_t value)
 {
     put_u16(at, value >> 16);
     put_u16(at + 2, value);
-}
-
-// The ones' complement sum of `bytes` added to `sum`, not yet folded.
-std::uint64_t add_to_sum(std::uint64_t sum, std::span<const std::uint8_t> bytes)
-{
-    std::size_t at = 0;
-    for (; at + 1 < bytes.size(); at += 2) {
-        sum += get_u16(bytes.data() + at);
-    }
-    if (at < bytes.size()) {
-        sum += static_cast<std::uint64_t>(bytes[at]) << 8;
-    }
-    return sum;
-}
-
-std::uint16_t finish_sum(std::uint64_t sum)
-{
-    while (sum >> 16) {
-        sum = (sum & 0xffff) + (sum >> 16);
-    }
-    return static_cast<std::uint16_t>(~sum);
 }
 
 // Completes a checksum the system left to the device: the field holds the sum of the pseudo-header,

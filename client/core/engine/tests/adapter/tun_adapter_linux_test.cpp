@@ -1,5 +1,6 @@
 #include "adapter/tun_adapter_linux.hpp"
 
+#include "hand_played_tcp.hpp"
 #include "network_namespace.hpp"
 #include "recording_sink.hpp"
 #include "udp_packets.hpp"
@@ -34,10 +35,14 @@ using namespace std::chrono_literals;
 using test::RecordingSink;
 using test::run_command;
 using test::endpoint;
+using test::HandPlayedTcp;
 using test::send_udp;
 using test::udp_packet;
 using test::udp_payload_to;
 using test::UdpSocket;
+
+constexpr auto kAck = HandPlayedTcp::kAck;
+constexpr auto kPsh = HandPlayedTcp::kPsh;
 
 constexpr auto adapter_address = "192.0.2.1";
 // Inside the adapter's subnet, so the kernel routes it to the adapter.
@@ -85,11 +90,6 @@ asio::awaitable<std::string> read_udp_to(Adapter& adapter, const char* destinati
     co_return std::string();
 }
 
-asio::awaitable<IoResult<std::size_t>> read_one_into(Adapter& adapter, std::span<unsigned char> area)
-{
-    co_return co_await adapter.read_packet(asio::buffer(area.data(), area.size()));
-}
-
 asio::awaitable<IoResult<std::size_t>> read_one(Adapter& adapter)
 {
     std::vector<unsigned char> area(1600);
@@ -105,41 +105,13 @@ asio::awaitable<IoResult<std::size_t>> read_after_cancel(Adapter& adapter, asio:
     co_return co_await read_one(adapter);
 }
 
-// A TCP segment over IPv4 from `from` to `to` without options, with correct checksums.
-std::vector<unsigned char> tcp_segment(const sockaddr_in& from, const sockaddr_in& to, std::uint32_t sequence,
-                                       std::uint32_t acknowledgement, std::uint8_t flags, const std::string& payload)
+std::vector<asio::const_buffer> buffers_of(const std::vector<std::vector<unsigned char>>& packets)
 {
-    std::vector<unsigned char> packet(40 + payload.size(), 0);
-    const auto put16 = [&packet](std::size_t at, std::uint32_t value) {
-        packet[at] = static_cast<unsigned char>(value >> 8);
-        packet[at + 1] = static_cast<unsigned char>(value);
-    };
-    const auto sum = [&packet](std::size_t from_byte, std::size_t to_byte, std::uint32_t start) {
-        for (std::size_t at = from_byte; at < to_byte; ++at) {
-            start += (at - from_byte) % 2 == 0 ? packet[at] << 8 : packet[at];
-            start = (start & 0xffff) + (start >> 16);
-        }
-        return start;
-    };
-    packet[0] = 0x45;
-    put16(2, static_cast<std::uint32_t>(packet.size()));
-    packet[8] = 64;
-    packet[9] = 6;
-    std::memcpy(packet.data() + 12, &from.sin_addr, 4);
-    std::memcpy(packet.data() + 16, &to.sin_addr, 4);
-    put16(10, 0xffff - sum(0, 20, 0));
-    std::memcpy(packet.data() + 20, &from.sin_port, 2);
-    std::memcpy(packet.data() + 22, &to.sin_port, 2);
-    put16(24, sequence >> 16);
-    put16(26, sequence);
-    put16(28, acknowledgement >> 16);
-    put16(30, acknowledgement);
-    packet[32] = 5 << 4;
-    packet[33] = flags;
-    put16(34, 65535);
-    std::memcpy(packet.data() + 40, payload.data(), payload.size());
-    put16(36, 0xffff - sum(20, packet.size(), sum(12, 20, 6 + static_cast<std::uint32_t>(packet.size() - 20))));
-    return packet;
+    std::vector<asio::const_buffer> buffers;
+    for (const auto& packet : packets) {
+        buffers.emplace_back(packet.data(), packet.size());
+    }
+    return buffers;
 }
 
 // The packets the system received from the adapter, as the link's statistics count them.
@@ -302,57 +274,72 @@ TEST_F(LinuxTunAdapter, SegmentsWrittenTogetherReachTheSystemAsOnePacket)
         RecordingSink sink;
         auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
         ASSERT_TRUE(adapter) << adapter.error();
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        auto local = endpoint(adapter_address, 5201);
-        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof(local)), 0);
-        ASSERT_EQ(::listen(listener, 1), 0);
-        const auto remote = endpoint(remote_address, 40000);
-
-        // The handshake, with the remote end played through the adapter.
-        constexpr std::uint8_t kSyn = 0x02, kAck = 0x10, kPsh = 0x08;
-        ASSERT_TRUE((*adapter)->write_packet(asio::buffer(tcp_segment(remote, local, 1000, 0, kSyn, ""))));
-        std::optional<std::uint32_t> server_sequence;
-        std::array<unsigned char, 1600> area{};
-        for (int packets = 0; packets < 20 && !server_sequence; ++packets) {
-            const auto n = complete(io, read_one_into(**adapter, area));
-            ASSERT_TRUE(n && *n);
-            if (**n >= 40 && area[9] == 6 && area[33] == (kSyn | kAck)) {
-                server_sequence = static_cast<std::uint32_t>(area[24] << 24 | area[25] << 16 | area[26] << 8 | area[27]);
-            }
-        }
-        ASSERT_TRUE(server_sequence);
-        ASSERT_TRUE((*adapter)->write_packet(asio::buffer(tcp_segment(remote, local, 1001, *server_sequence + 1, kAck, ""))));
-        const int accepted = ::accept(listener, nullptr, nullptr);
-        ASSERT_GE(accepted, 0) << std::strerror(errno);
-
-        const std::vector packets{tcp_segment(remote, local, 1001, *server_sequence + 1, kAck, std::string(100, 'a')),
-                                  tcp_segment(remote, local, 1101, *server_sequence + 1, kAck, std::string(100, 'b')),
-                                  tcp_segment(remote, local, 1201, *server_sequence + 1, kAck | kPsh, std::string(50, 'c'))};
-        std::vector<asio::const_buffer> buffers;
-        for (const auto& packet : packets) {
-            buffers.emplace_back(packet.data(), packet.size());
-        }
+        HandPlayedTcp connection(endpoint(adapter_address, 5201), endpoint(remote_address, 40000));
+        ASSERT_NO_FATAL_FAILURE(connection.open(io, **adapter));
+        const std::vector packets{connection.data(0, kAck, std::string(100, 'a')),
+                                  connection.data(100, kAck, std::string(100, 'b')),
+                                  connection.data(200, kAck | kPsh, std::string(50, 'c'))};
         const auto before = received_packets();
 
-        const auto outcome = (*adapter)->write_packets(buffers);
+        const auto outcome = (*adapter)->write_packets(buffers_of(packets));
 
         EXPECT_TRUE(outcome.result) << outcome.result.error().message();
         EXPECT_EQ(outcome.handled, 3u);
         EXPECT_EQ(received_packets() - before, 1u);
-        const timeval limit{.tv_sec = 5, .tv_usec = 0};
-        ::setsockopt(accepted, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-        std::string received;
-        std::array<char, 512> chunk{};
-        while (received.size() < 250) {
-            const auto n = ::recv(accepted, chunk.data(), chunk.size(), 0);
-            ASSERT_GT(n, 0) << std::strerror(errno);
-            received.append(chunk.data(), static_cast<std::size_t>(n));
-        }
-        EXPECT_EQ(received, std::string(100, 'a') + std::string(100, 'b') + std::string(50, 'c'));
-        ::close(accepted);
-        ::close(listener);
+        EXPECT_EQ(connection.receive(250), std::string(100, 'a') + std::string(100, 'b') + std::string(50, 'c'));
     });
 }
+
+// A segment damaged on its way to the gateway, which TLS does not cover.
+struct DamageCase {
+    const char* name;
+    std::size_t segment;
+    // The byte of that segment that is changed after its checksums were computed.
+    std::size_t byte;
+
+    friend void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DamagedSegment : public LinuxTunAdapter, public testing::WithParamInterface<DamageCase> {};
+
+// Written together, the segments still reach the application only as the system's own checks let
+// them through one by one: the damaged one never.
+TEST_P(DamagedSegment, NeverReachesTheApplication)
+{
+    inside([] {
+        const auto& c = GetParam();
+        asio::io_context io;
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), settings(), sink);
+        ASSERT_TRUE(adapter) << adapter.error();
+        HandPlayedTcp connection(endpoint(adapter_address, 5201), endpoint(remote_address, 40000));
+        ASSERT_NO_FATAL_FAILURE(connection.open(io, **adapter));
+        const std::vector<std::string> payloads{std::string(100, 'a'), std::string(100, 'b'), std::string(50, 'c')};
+        std::vector<std::vector<unsigned char>> packets;
+        for (std::size_t i = 0, offset = 0; i < payloads.size(); offset += payloads[i++].size()) {
+            packets.push_back(connection.data(offset, i + 1 == payloads.size() ? kAck | kPsh : kAck, payloads[i]));
+        }
+        packets[c.segment][c.byte] ^= 0x20;
+
+        const auto outcome = (*adapter)->write_packets(buffers_of(packets));
+
+        EXPECT_TRUE(outcome.result) << outcome.result.error().message();
+        EXPECT_EQ(outcome.handled, 3u);
+        // The far end sends the lost stretch again, with other bytes so that the stream shows which
+        // copy the application got; a copy that was already taken would make this one a duplicate.
+        auto expected = payloads;
+        expected[c.segment] = std::string(payloads[c.segment].size(), 'x');
+        const auto offset = c.segment * payloads[0].size();
+        ASSERT_TRUE((*adapter)->write_packet(asio::buffer(connection.data(offset, kAck, expected[c.segment]))));
+        EXPECT_EQ(connection.receive(250), expected[0] + expected[1] + expected[2]);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedSegment,
+                         testing::Values(DamageCase{"PayloadOfTheMiddle", 1, 70},
+                                         DamageCase{"Ipv4HeaderOfTheMiddle", 1, 5},
+                                         DamageCase{"PayloadOfTheFirst", 0, 70}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(LinuxTunAdapter, ReleaseRemovesTheDeviceAndTheNameCanBeUsedAgain)
 {

@@ -115,6 +115,21 @@ const std::vector<RunCase> kRuns = {
          udp[9] = 17;
          return std::vector{udp, segment(1100, 100)};
      }, 1},
+    {"DamagedFirstGoesAlone", [] {
+         auto damaged = segment(1000, 100);
+         damaged[80] ^= 1;
+         return std::vector{damaged, segment(1100, 100), segment(1200, 100)};
+     }, 1},
+    {"DamagedPayloadBreaks", [] {
+         auto damaged = segment(1100, 100);
+         damaged[80] ^= 1;
+         return std::vector{segment(1000, 100), damaged, segment(1200, 100)};
+     }, 1},
+    {"DamagedIpv4HeaderBreaks", [] {
+         auto damaged = segment(1200, 100);
+         damaged[5] ^= 1;
+         return std::vector{segment(1000, 100), segment(1100, 100), damaged};
+     }, 2},
     {"RunStaysWithinTheLargestPacket", [] {
          std::vector<Bytes> packets;
          for (std::uint32_t i = 0; i < 60; ++i) {
