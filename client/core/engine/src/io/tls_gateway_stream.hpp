@@ -25,10 +25,10 @@ namespace halvane::engine {
 // at tunnel rates is most of the cost.
 //
 // A read and a write run at the same time (the pump does both), and TLS 1.3 lets either need the
-// other's direction: a write waits for the rest of a ticket that arrives in pieces, and a read
-// sends the answer to a key update. The socket has one receive and one send on their way at most; whoever
-// needs more input while a receive is on its way waits for its bytes, which stay in the input
-// buffer for the other side.
+// other's direction: a write waits for the rest of a ticket that arrives in pieces, and a read sends
+// the answer to a key update. The socket has one receive and one send on their way at most: whoever
+// needs more input while a receive is on its way waits for its bytes, which stay in the input buffer
+// for the other side.
 class TlsGatewayStream final : public GatewayStream {
 public:
     using Handshake = std::expected<std::unique_ptr<TlsGatewayStream>, boost::system::error_code>;
