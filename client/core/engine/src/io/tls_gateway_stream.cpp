@@ -93,7 +93,11 @@ int TlsGatewayStream::bio_write(BIO* bio, const char* from, std::size_t size, st
 }
 
 TlsGatewayStream::TlsGatewayStream(asio::ip::tcp::socket socket, std::unique_ptr<SSL, SslFree> ssl)
-    : socket_(std::move(socket)), ssl_(std::move(ssl)), input_(kInputBufferSize)
+    : socket_(std::move(socket)),
+      ssl_(std::move(ssl)),
+      input_(kInputBufferSize),
+      input_arrived_(socket_.get_executor()),
+      output_sent_(socket_.get_executor())
 {
 }
 
@@ -117,7 +121,7 @@ asio::awaitable<TlsGatewayStream::Handshake> TlsGatewayStream::handshake(asio::i
         co_return std::unexpected(failure_of(SSL_ERROR_SSL));
     }
     // Reads and writes of application data are never retried with other buffers in between, but a
-    // renegotiation would make a write wait for a read; the gateway is refused one instead.
+    // renegotiation would hold writes back for a whole handshake; the gateway is refused one instead.
     SSL_set_options(ssl.get(), SSL_OP_NO_RENEGOTIATION);
 
     boost::system::error_code error;
@@ -150,65 +154,70 @@ asio::awaitable<TlsGatewayStream::Handshake> TlsGatewayStream::handshake(asio::i
         if (!sent) {
             co_return std::unexpected(sent.error());
         }
-        const auto received = co_await stream->receive_input();
-        if (!received) {
-            co_return std::unexpected(received.error());
-        }
-        if (*received == 0) {
-            co_return std::unexpected(asio::ssl::error::stream_truncated);
+        const auto more = co_await stream->more_input();
+        if (!more) {
+            co_return std::unexpected(more.error());
         }
     }
 }
 
 asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable_buffer into)
 {
+    if (read_failure_) {
+        co_return std::unexpected(*read_failure_);
+    }
     // OpenSSL gives one record's plaintext per call; all that has already arrived goes out together.
     auto* const area = static_cast<std::uint8_t*>(into.data());
     std::size_t total = 0;
-    for (;;) {
+    while (total < into.size()) {
         ERR_clear_error();
         std::size_t n = 0;
         const int done = SSL_read_ex(ssl_.get(), area + total, into.size() - total, &n);
         if (done == 1) {
             total += n;
-            if (total == into.size()) {
-                co_return total;
-            }
             continue;
         }
-        if (total > 0) {
-            // Whatever stopped this read happens again on the next one, after these bytes are used.
-            ERR_clear_error();
+        const int kind = SSL_get_error(ssl_.get(), done);
+        if (kind != SSL_ERROR_WANT_READ) {
+            // Only the gateway's closing alert is an end. A TCP end without it (stream_truncated) stays
+            // an error: the gateway's side of the session died, which is what reconnecting is for, and
+            // a truncated stream may also have lost data on the way.
+            const auto failure = kind == SSL_ERROR_ZERO_RETURN ? boost::system::error_code(asio::error::eof)
+                                                               : failure_of(kind);
+            if (total == 0) {
+                co_return std::unexpected(failure);
+            }
+            // These bytes are used first; the next read reports the failure, which OpenSSL would no
+            // longer name then.
+            read_failure_ = failure;
             co_return total;
         }
-        const int kind = SSL_get_error(ssl_.get(), done);
-        // Only the gateway's closing alert is an end. A TCP end without it (stream_truncated) stays
-        // an error: the gateway's side of the session died, which is what reconnecting is for, and a
-        // truncated stream may also have lost data on the way.
-        if (kind == SSL_ERROR_ZERO_RETURN) {
-            co_return std::unexpected(asio::error::eof);
+        if (total > 0) {
+            break;
         }
-        if (kind != SSL_ERROR_WANT_READ) {
-            co_return std::unexpected(failure_of(kind));
+        // Answers leave before the wait: a client that only reads may wait long.
+        const auto answered = co_await send_answers();
+        if (!answered) {
+            co_return std::unexpected(answered.error());
         }
-        const auto received = co_await receive_input();
-        if (!received) {
-            co_return std::unexpected(received.error());
-        }
-        if (*received == 0) {
-            co_return std::unexpected(asio::ssl::error::stream_truncated);
+        const auto more = co_await more_input();
+        if (!more) {
+            co_return std::unexpected(more.error());
         }
     }
+    const auto answered = co_await send_answers();
+    if (!answered) {
+        read_failure_ = answered.error();
+    }
+    co_return total;
 }
 
 asio::awaitable<IoResult<void>> TlsGatewayStream::write_all(asio::const_buffer bytes)
 {
     if (bytes.size() != 0) {
-        ERR_clear_error();
-        std::size_t written = 0;
-        const int done = SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &written);
-        if (done != 1) {
-            co_return std::unexpected(failure_of(SSL_get_error(ssl_.get(), done)));
+        const auto encrypted = co_await encrypt(bytes);
+        if (!encrypted) {
+            co_return encrypted;
         }
     }
     co_return co_await send_output();
@@ -216,34 +225,104 @@ asio::awaitable<IoResult<void>> TlsGatewayStream::write_all(asio::const_buffer b
 
 asio::awaitable<IoResult<void>> TlsGatewayStream::flush() { co_return IoResult<void>{}; }
 
-asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::receive_input()
+asio::awaitable<IoResult<void>> TlsGatewayStream::encrypt(asio::const_buffer bytes)
 {
+    for (;;) {
+        ERR_clear_error();
+        std::size_t written = 0;
+        const int done = SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &written);
+        if (done == 1) {
+            co_return IoResult<void>{};
+        }
+        const int kind = SSL_get_error(ssl_.get(), done);
+        if (kind != SSL_ERROR_WANT_READ) {
+            co_return std::unexpected(failure_of(kind));
+        }
+        // A message after the handshake (a large ticket, say) has come in part: OpenSSL writes once it
+        // has the rest. Whatever the gateway may be waiting for leaves first, and the retry passes the
+        // same bytes, as OpenSSL requires.
+        const auto sent = co_await send_output();
+        if (!sent) {
+            co_return sent;
+        }
+        const auto more = co_await more_input();
+        if (!more) {
+            co_return more;
+        }
+    }
+}
+
+asio::awaitable<IoResult<void>> TlsGatewayStream::more_input()
+{
+    if (receiving_) {
+        co_return co_await input_arrived_.wait();
+    }
     // OpenSSL asks for more only once it has taken every byte held, so the buffer starts over.
     input_begin_ = 0;
     input_end_ = 0;
+    receiving_ = true;
     const auto [error, n] = co_await socket_.async_read_some(asio::buffer(input_), as_result);
+    receiving_ = false;
+    input_end_ = n;
+    input_arrived_.notify();
     if (error == asio::error::eof) {
-        co_return 0;
+        co_return std::unexpected(asio::ssl::error::stream_truncated);
     }
     if (error) {
         co_return std::unexpected(error);
     }
-    input_end_ = n;
-    co_return n;
+    co_return IoResult<void>{};
 }
 
 asio::awaitable<IoResult<void>> TlsGatewayStream::send_output()
 {
-    // A read may make OpenSSL add records (a key update's answer, say) while this send waits, so
-    // the bytes on their way are kept apart from the buffer OpenSSL writes to.
-    while (!output_.empty()) {
-        sending_.swap(output_);
-        output_.clear();
-        const auto error = co_await system::write_eagerly(socket_, asio::buffer(sending_));
-        sending_.clear();
-        if (error) {
-            co_return std::unexpected(error);
+    for (;;) {
+        if (send_on_its_way_) {
+            const auto sent = co_await output_sent_.wait();
+            if (!sent) {
+                co_return sent;
+            }
+            continue;
         }
+        if (output_.empty()) {
+            co_return IoResult<void>{};
+        }
+        const auto sent = co_await send_batch();
+        if (!sent) {
+            co_return sent;
+        }
+    }
+}
+
+asio::awaitable<IoResult<void>> TlsGatewayStream::send_answers()
+{
+    // OpenSSL answers a gateway's key update only with the next write, which a client that just
+    // reads may not make for long. Asking for the same update it owes makes it write that now.
+    if (SSL_get_key_update_type(ssl_.get()) != SSL_KEY_UPDATE_NONE && SSL_is_init_finished(ssl_.get())) {
+        ERR_clear_error();
+        if (SSL_key_update(ssl_.get(), SSL_KEY_UPDATE_NOT_REQUESTED) != 1 || SSL_do_handshake(ssl_.get()) != 1) {
+            co_return std::unexpected(failure_of(SSL_ERROR_SSL));
+        }
+    }
+    if (send_on_its_way_ || output_.empty()) {
+        co_return IoResult<void>{};
+    }
+    co_return co_await send_batch();
+}
+
+asio::awaitable<IoResult<void>> TlsGatewayStream::send_batch()
+{
+    // OpenSSL may add records while this send waits, so the bytes on their way are kept apart from
+    // the buffer it writes to.
+    send_on_its_way_ = true;
+    sending_.swap(output_);
+    output_.clear();
+    const auto error = co_await system::write_eagerly(socket_, asio::buffer(sending_));
+    sending_.clear();
+    send_on_its_way_ = false;
+    output_sent_.notify();
+    if (error) {
+        co_return std::unexpected(error);
     }
     co_return IoResult<void>{};
 }

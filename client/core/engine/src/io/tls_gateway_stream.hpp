@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/broadcast.hpp"
 #include "io/gateway_stream.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@ namespace halvane::engine {
 // takes everything the system has queued, often many records, and a write encrypts all its bytes
 // before they leave in one send. Asio's TLS stream would spend a system call on every record, which
 // at tunnel rates is most of the cost.
+//
+// A read and a write run at the same time (the pump does both), and TLS 1.3 lets either need the
+// other's direction: a write waits for the rest of a ticket that arrives in pieces, and a read sends
+// the answer to a key update. The socket has one receive and one send on their way at most: whoever
+// needs more input while a receive is on its way waits for its bytes, which stay in the input buffer
+// for the other side.
 class TlsGatewayStream final : public GatewayStream {
 public:
     using Handshake = std::expected<std::unique_ptr<TlsGatewayStream>, boost::system::error_code>;
@@ -48,11 +56,22 @@ private:
 
     TlsGatewayStream(asio::ip::tcp::socket socket, std::unique_ptr<SSL, SslFree> ssl);
 
-    // Receives what the system has for us into the (empty) input buffer; 0 at the TCP end.
-    asio::awaitable<IoResult<std::size_t>> receive_input();
-    // Sends the output buffer whole: straight away as far as the socket takes it, then waiting. Only
-    // the handshake and writes send; records a read makes OpenSSL add go out with the next write.
+    // Brings OpenSSL more input once it has taken every byte held: receives what the system has for
+    // us, or, when a receive is already on its way, waits for that one's bytes. Success means there
+    // may be new input to try; the TCP end is stream_truncated.
+    asio::awaitable<IoResult<void>> more_input();
+    // Hands `bytes` to OpenSSL, which adds their records to the output buffer. Waits for input when
+    // OpenSSL must first read the rest of a message from the gateway.
+    asio::awaitable<IoResult<void>> encrypt(asio::const_buffer bytes);
+    // Sends the output buffer whole, with what is added while it waits; a send already on its way is
+    // waited for first.
     asio::awaitable<IoResult<void>> send_output();
+    // Sends the answers a read leaves OpenSSL owing the gateway (to a key update), unless a send is on
+    // its way, which takes them along.
+    asio::awaitable<IoResult<void>> send_answers();
+    // One send of the output buffer as it is now: straight away as far as the socket takes it, then
+    // waiting.
+    asio::awaitable<IoResult<void>> send_batch();
 
     // The transport OpenSSL is given: reads take from the input buffer, writes add to the output.
     static BIO* make_bio(TlsGatewayStream& owner);
@@ -64,8 +83,15 @@ private:
     std::vector<std::uint8_t> input_;
     std::size_t input_begin_ = 0;
     std::size_t input_end_ = 0;
+    bool receiving_ = false;
+    Broadcast input_arrived_;
     std::vector<std::uint8_t> output_;
     std::vector<std::uint8_t> sending_;
+    bool send_on_its_way_ = false;
+    Broadcast output_sent_;
+    // Why the session failed after a read had already produced bytes: the next read reports it, as
+    // OpenSSL no longer names it then.
+    std::optional<boost::system::error_code> read_failure_;
 };
 
 }  // namespace halvane::engine

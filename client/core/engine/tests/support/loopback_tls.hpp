@@ -30,6 +30,10 @@ public:
         asio::io_context& client_io, asio::io_context& server_io,
         const std::function<void(asio::ip::tcp::socket&)>& prepare_client = {});
 
+    // The contexts behind connect(), for a test that brings a server of its own.
+    asio::ssl::context& server_context() { return server_context_; }
+    asio::ssl::context& client_context() { return client_context_; }
+
 private:
     asio::ssl::context server_context_;
     asio::ssl::context client_context_;
