@@ -85,7 +85,11 @@ TEST_F(Trickle, EveryHeadTrickledAcrossItsDeadlineIs408)
     const auto due = connected + settings().head_timeout + kLateness;
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const auto answer = clients[i]->read_answer(until(due));
-        EXPECT_TRUE(answer ? answer->status == 408u : clients[i]->closed_without_answer(0ms)) << "client " << i << " " << (answer ? answer->status : 0);
+        if (answer) {
+            EXPECT_EQ(answer->status, 408u) << "client " << i;
+        } else {
+            EXPECT_TRUE(clients[i]->closed_without_answer(0ms)) << "client " << i << " is still open";
+        }
     }
 }
 

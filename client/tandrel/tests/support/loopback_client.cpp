@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,9 +29,6 @@ LoopbackClient::LoopbackClient(const boost::asio::ip::tcp::endpoint& endpoint)
     if (fd_ < 0 || ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         throw std::runtime_error("cannot connect to the server");
     }
-    // Each send reaches the server as it is made, not held back until the last one is acknowledged.
-    const int no_delay = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
 }
 
 LoopbackClient::~LoopbackClient()
