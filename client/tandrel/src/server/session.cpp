@@ -17,6 +17,8 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 
+#include <utility>
+
 namespace halvane::server {
 
 namespace {
@@ -79,7 +81,6 @@ void Session::release_timer()
 
 void Session::arm(Clock::time_point deadline)
 {
-    deadline_reached_ = false;
     deadline_ = deadline;
     if (!timer_waiting_ || deadline < timer_.expiry()) {
         wait_for_deadline(deadline);
@@ -89,7 +90,7 @@ void Session::arm(Clock::time_point deadline)
 bool Session::disarm()
 {
     deadline_ = Clock::time_point::max();
-    return deadline_reached_;
+    return std::exchange(deadline_reached_, false);
 }
 
 void Session::wait_for_deadline(Clock::time_point when)
@@ -135,7 +136,7 @@ asio::awaitable<void> Session::serve()
         arm(head_deadline);
         auto error = parse_buffered_head(parser);
         if (error == http::error::need_more) {
-            const auto [read_error, ignored] = co_await http::async_read_header(socket_, buffer_, parser, as_result);
+            const auto [read_error, ignored] = co_await http::async_read_header(reads_, buffer_, parser, as_result);
             error = read_error;
         }
         const bool late = disarm();
@@ -187,7 +188,7 @@ asio::awaitable<bool> Session::next_request_begins()
     // time, while a read after a read that emptied the socket goes straight to the reactor.
     arm(Clock::now() + worker_.settings().keep_alive);
     const auto [error, received] =
-        co_await socket_.async_read_some(buffer_.prepare(boost::beast::read_size(buffer_, 65536)), as_result);
+        co_await reads_.async_read_some(buffer_.prepare(boost::beast::read_size(buffer_, 65536)), as_result);
     buffer_.commit(received);
     disarm();
     co_return !error && received > 0;
@@ -242,7 +243,7 @@ asio::awaitable<Session::BodyOutcome> Session::read_body(RequestParser& parser)
             co_return BodyOutcome{};
         }
     }
-    const auto [error, ignored] = co_await http::async_read(socket_, buffer_, parser, as_result);
+    const auto [error, ignored] = co_await http::async_read(reads_, buffer_, parser, as_result);
     if (!error) {
         co_return BodyOutcome{true, std::nullopt};
     }
@@ -289,7 +290,7 @@ asio::awaitable<void> Session::close()
     boost::system::error_code read_error;
     do {
         buffer_.clear();
-        co_await socket_.async_read_some(buffer_.prepare(4096), asio::redirect_error(asio::use_awaitable, read_error));
+        co_await reads_.async_read_some(buffer_.prepare(4096), asio::redirect_error(asio::use_awaitable, read_error));
     } while (!read_error);
     disarm();
     socket_.close(ignored);
