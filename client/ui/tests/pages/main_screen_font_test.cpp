@@ -12,6 +12,7 @@
 
 #include "event_loop.hpp"
 #include "loaded_app.hpp"
+#include "qt_printing.hpp"
 
 namespace halvane::ui {
 namespace {

@@ -91,7 +91,7 @@ TEST(NuvPageLocation, TapsWhileASelectionIsOpeningOrShownOpenNoSecondPage) {
     state.chooseLocation();
     state.chooseLocation();
     web.holdAnswers({});
-    ASSERT_TRUE(testing::waitUntil([&] { return router.depth() == 2; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return router.depth() >= 2; }));
     testing::runEventsFor(std::chrono::milliseconds(300));
     EXPECT_EQ(router.depth(), 2);
     EXPECT_EQ(pushed, 1);
