@@ -19,6 +19,9 @@ Control endpoints for the tests (never recorded):
                                 exactly this from now on
   POST /__fake/gateway_list     {"form": "paged" or "plain"}: the gateway list inside a page object
                                 at "data"."data" (the default), or as the array at "data"
+  POST /__fake/hold             {"path": PATH or null}: requests to that path are recorded at once
+                                and answered only when the hold ends (another hold, null or a
+                                reset), or after HOLD_LIMIT_SECONDS at the latest
 """
 import argparse
 import json
@@ -34,6 +37,7 @@ FAKE_USER = "user@example.com"
 FAKE_PASSWORD = "correct horse"
 LATEST_VERSION = "0.2.0"
 SLOW_SECONDS = 6.5  # beyond the client's 5 s limit
+HOLD_LIMIT_SECONDS = 30
 
 GATEWAYS = [
     {"id": "11", "name": "Tokyo 1", "alias": "Japan", "domain": "jp1.gw.example.net",
@@ -55,6 +59,7 @@ PAGES = {
 class State:
     def __init__(self):
         self.lock = threading.Lock()
+        self.held = None  # (path, event set when the hold ends)
         self.reset()
 
     def reset(self):
@@ -63,6 +68,12 @@ class State:
         self.answers = {}
         self.tokens = set()
         self.gateway_list_form = "paged"
+        self.hold(None)
+
+    def hold(self, path):
+        if self.held:
+            self.held[1].set()
+        self.held = (path, threading.Event()) if path else None
 
 
 STATE = State()
@@ -123,6 +134,10 @@ class Handler(BaseHTTPRequestHandler):
                 "headers": [[name, value] for name, value in self.headers.items()],
                 "body": raw.decode("utf-8", errors="replace"),
             })
+            held = STATE.held if STATE.held and STATE.held[0] == url.path else None
+        if held:
+            held[1].wait(HOLD_LIMIT_SECONDS)
+        with STATE.lock:
             canned = STATE.answers.get(url.path)
             failure = STATE.failure
         if canned is not None:
@@ -148,6 +163,8 @@ class Handler(BaseHTTPRequestHandler):
                 STATE.answers[request["path"]] = request
             elif path == "/__fake/gateway_list" and method == "POST" and request.get("form") in ("paged", "plain"):
                 STATE.gateway_list_form = request["form"]
+            elif path == "/__fake/hold" and method == "POST":
+                STATE.hold(request.get("path"))
             else:
                 self.send(404, {"error": "unknown control"})
                 return

@@ -8,6 +8,7 @@
 #include "constants/settings_keys.hpp"
 #include "errors/error_reporter.hpp"
 #include "settings/saved_settings.hpp"
+#include "widgets/brand_font.hpp"
 
 namespace halvane::ui {
 
@@ -26,7 +27,11 @@ QCoro::Task<void> saveLanguage(SavedSettings& settings, QString languageCode) {
 }  // namespace
 
 TessmoorAppState::TessmoorAppState(QQmlEngine& engine, SavedSettings& settings, QObject* parent)
-    : QObject(parent), settings_(settings), locale_(kEnglish), localizations_(kEnglish) {
+    : QObject(parent),
+      settings_(settings),
+      brandFontFamily_(registerBrandFont()),
+      locale_(kEnglish),
+      localizations_(kEnglish) {
     registerGlobalErrorHandler(engine);
     router_ = AppRouter::createRouter();
     _restoreLocale();

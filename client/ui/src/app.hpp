@@ -32,11 +32,13 @@ class TessmoorAppState : public QObject {
     Q_PROPERTY(QColor seedColor READ seedColor CONSTANT)
     Q_PROPERTY(int themeAnimationDuration READ themeAnimationDuration CONSTANT)
     Q_PROPERTY(QStringList supportedLocales READ supportedLocales CONSTANT)
+    Q_PROPERTY(QString brandFontFamily READ brandFontFamily CONSTANT)
 
 public:
     static constexpr const char* kContextPropertyName = "appState";
 
-    // Installs the error hooks, builds the router and starts restoring the saved language.
+    // Installs the error hooks, registers the display font, builds the router and starts restoring
+    // the saved language.
     TessmoorAppState(QQmlEngine& engine, SavedSettings& settings, QObject* parent = nullptr);
 
     // The frame above a screen (an object built by the frame's QML), or null.
@@ -62,6 +64,8 @@ public:
     QColor seedColor() const;
     int themeAnimationDuration() const { return 200; }
     QStringList supportedLocales() const;
+    // The family of the product name's display font, as its registration named it.
+    QString brandFontFamily() const { return brandFontFamily_; }
 
     // Reads "app_locale" and applies it while the frame still exists.
     QCoro::Task<void> _restoreLocale();
@@ -76,6 +80,7 @@ private:
     QObject* dialogsObject() { return &dialogs_; }
 
     SavedSettings& settings_;
+    QString brandFontFamily_;
     QLocale locale_;
     AppLocalizations localizations_;
     std::unique_ptr<AppRouter> router_;

@@ -112,7 +112,7 @@ Page {
                             TextMetrics {
                                 id: nameMetrics
                                 text: appState.title
-                                font.family: login.brandFontFamily
+                                font.family: appState.brandFontFamily
                                 font.pixelSize: 32
                                 font.weight: Font.Bold
                             }

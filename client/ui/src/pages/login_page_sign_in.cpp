@@ -1,6 +1,7 @@
 // _LoginPageState._handleSignIn: the sign-in against the web API and the saves of an accepted one.
 
 #include "app.hpp"
+#include "app_context.hpp"
 #include "constants/settings_keys.hpp"
 #include "pages/login_page_state.hpp"
 #include "api/api_service.hpp"
@@ -37,63 +38,12 @@ std::optional<QString> successText(const ApiResponse& result) {
     return result.status;
 }
 
-}  // namespace
-
-void LoginPageState::signIn() {
-    // The button is disabled while busy; this holds for any other road in too.
-    if (!isLoading_) {
-        _handleSignIn();
-    }
-}
-
-QCoro::Task<void> LoginPageState::_handleSignIn() {
-    QPointer<LoginPageState> self(this);
-    const QString username = username_.trimmed();
-    const QString password = password_;
-    if (username.isEmpty()) {
-        _showErrorSnackBar(strings().pleaseEnterUsername());
-        co_return;
-    }
-    if (password.trimmed().isEmpty()) {
-        _showErrorSnackBar(strings().pleaseEnterPassword());
-        co_return;
-    }
-    setLoading(true);
-
-    const ApiService api = ApiService::web(*context_);
-    const ApiResult result = co_await api.webLogin(username, password);
-    std::optional<QString> thrown;
-    if (!result) {
-        thrown = failureText(result.error());
-    } else if (result->ok) {
-        thrown = co_await saveSignIn(username, password, result->data);
-        if (!thrown) {
-            if (!stillShown(self)) {
-                co_return;
-            }
-            if (const std::optional<QString> text = successText(*result); text && !text->isEmpty()) {
-                self->showPlainBar(*text);
-            }
-            self->goHome();
-        }
-    } else if (stillShown(self)) {
-        const QString reason = result->error.value_or(result->status.value_or(
-            self->chinese() ? QStringLiteral("未知错误") : QStringLiteral("Unknown error")));
-        self->_showErrorSnackBar(self->strings().loginFailedPrefix() + reason);
-    }
-    if (thrown && stillShown(self)) {
-        self->_showErrorSnackBar(self->strings().networkErrorPrefix() + *thrown);
-    }
-    if (stillShown(self)) {
-        self->setLoading(false);
-    }
-}
-
-QCoro::Task<std::optional<QString>> LoginPageState::saveSignIn(QString username, QString password,
-                                                               std::optional<Json> data) {
+// Saves what an accepted sign-in brought, in order; the first failure's text, if any. It needs
+// nothing of the screen, which may be gone by the time the answer arrives.
+QCoro::Task<std::optional<QString>> saveSignIn(SavedSettings& settings, std::function<qint64()> currentTimeMs,
+                                               QString username, QString password, std::optional<Json> data) {
     using namespace settings_keys;
-    SavedSettings& settings = *context_->settings;
-    const qint64 now = options_.currentTimeMs();
+    const qint64 now = currentTimeMs();
     auto saved = co_await settings.setString(QString::fromLatin1(kUsername), username);
     if (saved) {
         saved = co_await settings.setString(QString::fromLatin1(kPassword), password);
@@ -120,13 +70,69 @@ QCoro::Task<std::optional<QString>> LoginPageState::saveSignIn(QString username,
                                                 userText("invite_code").value_or(QString()));
         }
         if (saved) {
-            saved = co_await settings.setInt(QString::fromLatin1(kTokenExpiresAt), now + kTokenLifetimeMs);
+            saved = co_await settings.setInt(QString::fromLatin1(kTokenExpiresAt), now + LoginPageState::kTokenLifetimeMs);
         }
     }
     if (!saved) {
         co_return saved.error();
     }
     co_return std::nullopt;
+}
+
+}  // namespace
+
+void LoginPageState::signIn() {
+    // The button is disabled while busy; this holds for any other road in too.
+    if (!isLoading_) {
+        _handleSignIn();
+    }
+}
+
+QCoro::Task<void> LoginPageState::_handleSignIn() {
+    QPointer<LoginPageState> self(this);
+    const QString username = username_.trimmed();
+    const QString password = password_;
+    if (username.isEmpty()) {
+        _showErrorSnackBar(strings().pleaseEnterUsername());
+        co_return;
+    }
+    if (password.trimmed().isEmpty()) {
+        _showErrorSnackBar(strings().pleaseEnterPassword());
+        co_return;
+    }
+    setLoading(true);
+
+    // The page stack deletes this state with its page, also while the answer is on its way: what
+    // the saves need is taken now.
+    SavedSettings& settings = *context_->settings;
+    std::function<qint64()> currentTimeMs = options_.currentTimeMs;
+    const ApiService api = ApiService::web(*context_);
+    const ApiResult result = co_await api.webLogin(username, password);
+    std::optional<QString> thrown;
+    if (!result) {
+        thrown = failureText(result.error());
+    } else if (result->ok) {
+        thrown = co_await saveSignIn(settings, std::move(currentTimeMs), username, password, result->data);
+        if (!thrown) {
+            if (!stillShown(self)) {
+                co_return;
+            }
+            if (const std::optional<QString> text = successText(*result); text && !text->isEmpty()) {
+                self->showPlainBar(*text);
+            }
+            self->goHome();
+        }
+    } else if (stillShown(self)) {
+        const QString reason = result->error.value_or(result->status.value_or(
+            self->chinese() ? QStringLiteral("未知错误") : QStringLiteral("Unknown error")));
+        self->_showErrorSnackBar(self->strings().loginFailedPrefix() + reason);
+    }
+    if (thrown && stillShown(self)) {
+        self->_showErrorSnackBar(self->strings().networkErrorPrefix() + *thrown);
+    }
+    if (stillShown(self)) {
+        self->setLoading(false);
+    }
 }
 
 }  // namespace halvane::ui

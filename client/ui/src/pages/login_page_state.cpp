@@ -4,7 +4,6 @@
 #include "app_context.hpp"
 #include "constants/routes.hpp"
 #include "router/navigation.hpp"
-#include "widgets/brand_font.hpp"
 #include "widgets/messenger.hpp"
 
 namespace halvane::ui {
@@ -56,8 +55,6 @@ void LoginPageState::setRememberLogin(const QVariant& mark) {
         emit rememberLoginChanged();
     }
 }
-
-QString LoginPageState::brandFontFamily() const { return ui::brandFontFamily(); }
 
 void LoginPageState::back() {
     if (frame_) {

@@ -29,7 +29,8 @@ struct LoginPageOptions {
 //
 // QML creates it inside the page (`LoginPageState { id: login }`) and it finds its frame when the
 // page is complete; tests build it on a frame of their own. After every wait the sign-in first
-// checks that the screen is still shown; saves already begun still finish when it is not.
+// checks that the screen is still shown; the saves of an accepted sign-in need nothing of this
+// state, so they finish also when the page stack has deleted it meanwhile.
 class LoginPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -40,7 +41,6 @@ class LoginPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool rememberLogin READ rememberLogin NOTIFY rememberLoginChanged)
     Q_PROPERTY(bool cardHovered MEMBER cardHovered_ NOTIFY cardHoveredChanged)
     Q_PROPERTY(bool buttonHovered MEMBER buttonHovered_ NOTIFY buttonHoveredChanged)
-    Q_PROPERTY(QString brandFontFamily READ brandFontFamily CONSTANT)
 
 public:
     // The web pages behind the three links, under the web base URL.
@@ -65,7 +65,6 @@ public:
     bool isLoading() const { return isLoading_; }
     bool passwordHidden() const { return passwordHidden_; }
     bool rememberLogin() const { return rememberLogin_; }
-    QString brandFontFamily() const;
 
     // The sign-in button; does nothing while a sign-in runs.
     Q_INVOKABLE void signIn();
@@ -96,8 +95,6 @@ signals:
     void buttonHoveredChanged();
 
 private:
-    // Saves what an accepted sign-in brought, in order; the first failure's text, if any.
-    QCoro::Task<std::optional<QString>> saveSignIn(QString username, QString password, std::optional<Json> data);
     void setLoading(bool loading);
     void _showErrorSnackBar(const QString& text);
     void showPlainBar(const QString& text);

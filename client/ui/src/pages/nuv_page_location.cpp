@@ -2,6 +2,7 @@
 // recommended and recent nodes, and the chosen node taken over as the selected one.
 
 #include <QDebug>
+#include <utility>
 
 #include "app.hpp"
 #include "pages/nuv_node_selection_page_state.hpp"
@@ -73,8 +74,17 @@ QCoro::Task<std::optional<NuvNode>> NuvPageState::_showNodeSelectionPage() {
 }
 
 QCoro::Task<void> NuvPageState::_showLocationDialog() {
+    // The page opens only once the recent nodes have arrived; a second tap meanwhile must not put a
+    // second selection above the first.
+    if (std::exchange(selectingNode_, true)) {
+        co_return;
+    }
     QPointer<NuvPageState> self(this);
     const std::optional<NuvNode> chosen = co_await _showNodeSelectionPage();
+    if (!self) {
+        co_return;
+    }
+    selectingNode_ = false;
     if (!chosen || !stillShown(self)) {
         co_return;
     }

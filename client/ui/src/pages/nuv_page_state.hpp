@@ -104,6 +104,7 @@ public:
     // account's connected gateways (or this screen's last chosen nodes) as the recent ones.
     QCoro::Task<std::optional<NuvNode>> _showNodeSelectionPage();
     // Takes the node chosen there as the selected one and puts it first among the recent nodes.
+    // One selection at a time: while one is being opened or shown, further taps do nothing.
     QCoro::Task<void> _showLocationDialog();
     Q_INVOKABLE void chooseLocation() { _showLocationDialog(); }
 
@@ -190,6 +191,7 @@ private:
     NuvNode _defaultNode;
     NuvNode _selectedNode;
     QList<NuvNode> recentNodes_;  // filled by the node selection screen
+    bool selectingNode_ = false;  // from the tap until the selection has closed
     QTimer statusTimer_;
     bool busy_ = false;
     int actionCount_ = 0;

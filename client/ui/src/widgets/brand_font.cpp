@@ -1,19 +1,22 @@
 #include "widgets/brand_font.hpp"
 
 #include <QFontDatabase>
-#include <QHash>
+#include <QStringList>
 
 namespace halvane::ui {
 
-QString brandFontFamily(const QString& fontFile) {
-    static QHash<QString, QString> loaded;
-    if (auto known = loaded.constFind(fontFile); known != loaded.cend()) {
-        return *known;
-    }
+namespace {
+
+QString registeredFamily(const QString& fontFile) {
     const int id = QFontDatabase::addApplicationFont(fontFile);
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    const QString family = families.isEmpty() ? QStringLiteral("sans-serif") : families.first();
-    loaded.insert(fontFile, family);
+    return families.isEmpty() ? QStringLiteral("sans-serif") : families.first();
+}
+
+}  // namespace
+
+QString registerBrandFont() {
+    static const QString family = registeredFamily(QString::fromLatin1(kBrandFontResource));
     return family;
 }
 

@@ -310,13 +310,20 @@ TEST_F(LoginPageTest, AScreenLeftDuringTheRequestStillSavesButShowsAndNavigatesN
     login->signIn();
     login->back();  // the only page: the back control goes to "/"
     EXPECT_EQ(location(), QStringLiteral("/"));
-    login->dispose();
+    // The page stack deletes the page, and its state with it, while the answer is on its way.
+    login.reset();
     frame->router()->go(QStringLiteral("/nuv"));  // somewhere the sign-in must not leave
     ASSERT_TRUE(waitUntil([&] { return preferences().contains("token_expires_at"); }, 10s));
     runEventsFor(200ms);
-    EXPECT_EQ(preferences().value("username").toString(), QStringLiteral("user@example.com"));
+    EXPECT_EQ(preferences(), (QJsonObject{{"username", "user@example.com"},
+                                          {"user_nickname", "Tester"},
+                                          {"user_avatar", ""},
+                                          {"invite_code", "INV123"},
+                                          {"token_expires_at", kExpiry}}));
     EXPECT_EQ(secret("password"), QStringLiteral("correct horse"));
-    EXPECT_TRUE(secret("token").has_value());
+    const std::optional<QString> token = secret("token");
+    ASSERT_TRUE(token.has_value());
+    EXPECT_EQ(token->size(), 32);
     EXPECT_EQ(location(), QStringLiteral("/nuv"));
     EXPECT_TRUE(bars.isEmpty());
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "api/api_service.hpp"
 #include "nuv_page_fixture.hpp"
 
@@ -64,6 +66,49 @@ TEST(NuvPageLocation, ChosenNodesLeadTheRecentOnesAndTheAccountsListIsHandedOver
     choose(std::nullopt);
     const QVariantMap& signedIn = handedOver.last();
     EXPECT_EQ(ids(signedIn.value(QStringLiteral("recentNodes")).value<QList<NuvNode>>()), (QStringList{"11", "12", "13"}));
+}
+
+TEST(NuvPageLocation, TapsWhileASelectionIsOpeningOrShownOpenNoSecondPage) {
+    const QString connectedPath = QStringLiteral("/api/tessmoor/Gateway/getUserConnectedGatewaysList");
+    FakeWebApi web;
+    ASSERT_TRUE(web.started());
+    NuvPageFixture fixture(web.baseUrl(), QStringLiteral("http://127.0.0.1:9"));
+    NuvPageState& state = fixture.open();
+    AppRouter& router = *fixture.frame.router();
+    router.go(QStringLiteral("/"));
+    int pushed = 0;
+    QObject::connect(&router, &AppRouter::pagePushed, [&] { ++pushed; });
+    auto recentRequests = [&] {
+        return std::ranges::count_if(web.requests(), [&](const FakeWebApi::Request& request) {
+            return request.path == connectedPath;
+        });
+    };
+
+    // The card, then the card and its "more" button again while the recent nodes are on their way.
+    web.holdAnswers(connectedPath);
+    state.chooseLocation();
+    ASSERT_TRUE(testing::waitUntil([&] { return recentRequests() == 1; }));
+    state.chooseLocation();
+    state.chooseLocation();
+    web.holdAnswers({});
+    ASSERT_TRUE(testing::waitUntil([&] { return router.depth() >= 2; }));
+    testing::runEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(router.depth(), 2);
+    EXPECT_EQ(pushed, 1);
+    EXPECT_EQ(recentRequests(), 1);
+
+    // And while the selection is shown.
+    state.chooseLocation();
+    testing::runEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(router.depth(), 2);
+    EXPECT_EQ(recentRequests(), 1);
+
+    // Once it has closed with a node, the card opens the next one.
+    router.maybePop(QVariant::fromValue(chosenNode(QStringLiteral("7"))));
+    ASSERT_TRUE(testing::waitUntil([&] { return state.selectedNode() == chosenNode(QStringLiteral("7")); }));
+    state.chooseLocation();
+    EXPECT_TRUE(testing::waitUntil([&] { return router.depth() == 2; }));
+    EXPECT_EQ(pushed, 2);
 }
 
 }  // namespace

@@ -108,4 +108,9 @@ void FakeWebApi::setAnswer(const QString& path, int status, const QString& conte
              {QStringLiteral("body"), QString::fromUtf8(body)}});
 }
 
+void FakeWebApi::holdAnswers(const QString& path) const {
+    control("POST", QStringLiteral("/__fake/hold"),
+            {{QStringLiteral("path"), path.isEmpty() ? QJsonValue() : QJsonValue(path)}});
+}
+
 }  // namespace halvane::ui::testing

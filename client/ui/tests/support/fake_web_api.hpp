@@ -41,6 +41,9 @@ public:
     void setGatewayListForm(const QString& form) const;
     // Answers `path` with exactly this from now on.
     void setAnswer(const QString& path, int status, const QString& contentType, const QByteArray& body) const;
+    // Requests to `path` are recorded at once and answered only once the hold ends (an empty path,
+    // another hold or a reset), after 30 seconds at the latest.
+    void holdAnswers(const QString& path) const;
 
 private:
     QByteArray control(const QByteArray& method, const QString& path, const QJsonObject& body = {}) const;

@@ -41,7 +41,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         text: bar.title
         color: "white"
-        font.family: "Orbitron"
+        font.family: appState.brandFontFamily
         font.bold: true
         font.pixelSize: 22
         font.letterSpacing: 1.5
