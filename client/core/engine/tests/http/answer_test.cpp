@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 namespace halvane::engine::test {
@@ -16,6 +17,15 @@ namespace {
 using Reads = std::vector<std::string>;
 
 const std::string chunked_head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+std::string repeated(std::string_view piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
 
 struct Answer {
     std::string name;
@@ -170,12 +180,22 @@ INSTANTIATE_TEST_SUITE_P(Close, AnswerFailure, testing::Values(
     Failure{"BeforeAnyByte", {}, StreamEnd::closed, closed, "connection closed while reading headers"},
     Failure{"InsideTheHead", {"HTTP/1.1 200 OK\r\n", "X-A: 1\r\n"}, StreamEnd::closed, closed, "connection closed while reading headers"},
     Failure{"InsideLengthBody", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}, StreamEnd::closed, closed, "closed during content-length body"},
-    Failure{"LengthNear64Bits", {"HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nabc"}, StreamEnd::closed, closed, "closed during content-length body"},
     Failure{"InsideChunkData", {chunked_head + "5\r\nhel"}, StreamEnd::closed, closed, "closed during chunk body"},
     Failure{"BeforeChunkLineEnd", {chunked_head + "5\r\nhello\r"}, StreamEnd::closed, closed, "closed during chunk body"},
-    Failure{"ChunkNear64Bits", {chunked_head + "ffffffffffffffff\r\nabc"}, StreamEnd::closed, closed, "closed during chunk body"},
     Failure{"InsideSizeLine", {chunked_head + "5"}, StreamEnd::closed, closed, "closed while reading line"},
     Failure{"BeforeLineAfterLastChunk", {chunked_head + "0\r\n"}, StreamEnd::closed, closed, "closed while reading line"}
+), [](const auto& info) { return info.param.name; });
+
+// Past a size bound the exchange fails without waiting for more: a gateway that keeps sending gets
+// no further than one read beyond the bound.
+INSTANTIATE_TEST_SUITE_P(SizeBound, AnswerFailure, testing::Values(
+    Failure{"EndlessHeaderLine", {"HTTP/1.1 200 OK\r\nX-Pad: " + std::string(max_answer_head_size, 'a')}, StreamEnd::stays_silent, invalid, "head too large"},
+    Failure{"LengthPastBound", {"HTTP/1.1 200 OK\r\nContent-Length: 1048577\r\n\r\n"}, StreamEnd::stays_silent, invalid, "body too large"},
+    Failure{"LengthNear64Bits", {"HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nabc"}, StreamEnd::stays_silent, invalid, "body too large"},
+    Failure{"ChunkNear64Bits", {chunked_head + "ffffffffffffffff\r\nabc"}, StreamEnd::stays_silent, invalid, "body too large"},
+    Failure{"EndlessSizeLine", {chunked_head + std::string(max_answer_body_size, '0')}, StreamEnd::stays_silent, invalid, "body too large"},
+    Failure{"EndlessRunOfSmallChunks", {chunked_head + repeated("1\r\na\r\n", max_answer_body_size / 6 + 1)}, StreamEnd::stays_silent, invalid, "body too large"},
+    Failure{"EndlessLineAfterLastChunk", {chunked_head + "0\r\n" + std::string(max_answer_body_size, 'x')}, StreamEnd::stays_silent, invalid, "body too large"}
 ), [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(ReadError, AnswerFailure, testing::Values(
@@ -236,6 +256,35 @@ TEST(AnswerRead, GatewayThatKeepsDeliveringWithinTheTimeOutIsNotCutOff)
     const auto answer = exchange.send();
     ASSERT_TRUE(answer) << answer.error().text;
     EXPECT_EQ(answer->body, "slow");
+}
+
+// Answers whose head or body ends exactly at its bound are read whole; the bytes behind an answer
+// (the tunnel's, after the tunnel answer) count towards neither.
+TEST(AnswerRead, AnswersExactlyAtTheBoundsAreRead)
+{
+    const std::string status_line = "HTTP/1.1 200 OK\r\n";
+    // One chunk whose size line, data and closing CR LF, with the last-chunk lines, fill the bound.
+    const std::size_t chunk_size = max_answer_body_size - 14;
+    std::ostringstream chunk_size_line;
+    chunk_size_line << std::hex << chunk_size << "\r\n";
+    ASSERT_EQ(chunk_size_line.str().size(), 7u);
+    const std::vector<std::pair<std::string, std::size_t>> answers_and_body_sizes{
+        {status_line + "X-Pad: " + std::string(max_answer_head_size - status_line.size() - 11, 'h') + "\r\n\r\n", 0},
+        {status_line + "Content-Length: 1048576\r\n\r\n" + std::string(max_answer_body_size, 'b'), max_answer_body_size},
+        {chunked_head + chunk_size_line.str() + std::string(chunk_size, 'c') + "\r\n0\r\n\r\n", chunk_size},
+    };
+    ASSERT_EQ(answers_and_body_sizes[0].first.size(), max_answer_head_size);
+    ASSERT_EQ(answers_and_body_sizes[2].first.size() - chunked_head.size(), max_answer_body_size);
+
+    for (const auto& [answer, body_size] : answers_and_body_sizes) {
+        ExchangeFixture exchange;
+        const std::string behind(max_answer_head_size, 't');
+        exchange.gateway.feed(answer + behind);
+        const auto read = exchange.send("CONNECT", "/CSCOSSLC/tunnel");
+        ASSERT_TRUE(read) << read.error().text;
+        EXPECT_EQ(read->body.value_or("").size(), body_size);
+        EXPECT_TRUE(behind.starts_with(exchange.connection.buffer()));
+    }
 }
 
 }  // namespace
