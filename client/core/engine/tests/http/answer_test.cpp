@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace halvane::engine::test {
@@ -190,7 +192,6 @@ INSTANTIATE_TEST_SUITE_P(Close, AnswerFailure, testing::Values(
 // no further than one read beyond the bound.
 INSTANTIATE_TEST_SUITE_P(SizeBound, AnswerFailure, testing::Values(
     Failure{"EndlessHeaderLine", {"HTTP/1.1 200 OK\r\nX-Pad: " + std::string(max_answer_head_size, 'a')}, StreamEnd::stays_silent, invalid, "head too large"},
-    Failure{"LengthPastBound", {"HTTP/1.1 200 OK\r\nContent-Length: 1048577\r\n\r\n"}, StreamEnd::stays_silent, invalid, "body too large"},
     Failure{"LengthNear64Bits", {"HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nabc"}, StreamEnd::stays_silent, invalid, "body too large"},
     Failure{"ChunkNear64Bits", {chunked_head + "ffffffffffffffff\r\nabc"}, StreamEnd::stays_silent, invalid, "body too large"},
     Failure{"EndlessSizeLine", {chunked_head + std::string(max_answer_body_size, '0')}, StreamEnd::stays_silent, invalid, "body too large"},
@@ -258,32 +259,54 @@ TEST(AnswerRead, GatewayThatKeepsDeliveringWithinTheTimeOutIsNotCutOff)
     EXPECT_EQ(answer->body, "slow");
 }
 
-// Answers whose head or body ends exactly at its bound are read whole; the bytes behind an answer
-// (the tunnel's, after the tunnel answer) count towards neither.
-TEST(AnswerRead, AnswersExactlyAtTheBoundsAreRead)
+// An answer whose head or body ends exactly at its bound is read whole; one byte more fails, before
+// the body's bytes are read where the head declared its size. The bytes behind an answer (the
+// tunnel's, after the tunnel answer) count towards neither bound.
+TEST(AnswerRead, TheBoundsAdmitTheirSizeAndNotOneByteMore)
 {
+    struct AtBound {
+        std::function<std::string(std::size_t extra)> answer;
+        std::size_t body_size;
+        std::string error;
+    };
     const std::string status_line = "HTTP/1.1 200 OK\r\n";
     // One chunk whose size line, data and closing CR LF, with the last-chunk lines, fill the bound.
     const std::size_t chunk_size = max_answer_body_size - 14;
-    std::ostringstream chunk_size_line;
-    chunk_size_line << std::hex << chunk_size << "\r\n";
-    ASSERT_EQ(chunk_size_line.str().size(), 7u);
-    const std::vector<std::pair<std::string, std::size_t>> answers_and_body_sizes{
-        {status_line + "X-Pad: " + std::string(max_answer_head_size - status_line.size() - 11, 'h') + "\r\n\r\n", 0},
-        {status_line + "Content-Length: 1048576\r\n\r\n" + std::string(max_answer_body_size, 'b'), max_answer_body_size},
-        {chunked_head + chunk_size_line.str() + std::string(chunk_size, 'c') + "\r\n0\r\n\r\n", chunk_size},
+    const std::vector<AtBound> cases{
+        {[&](std::size_t extra) {
+             return status_line + "X-Pad: " + std::string(max_answer_head_size - status_line.size() - 11 + extra, 'h') +
+                    "\r\n\r\n";
+         },
+         0, "head too large"},
+        {[&](std::size_t extra) {
+             return status_line + "Content-Length: " + std::to_string(max_answer_body_size + extra) + "\r\n\r\n" +
+                    std::string(max_answer_body_size + extra, 'b');
+         },
+         max_answer_body_size, "body too large"},
+        {[&](std::size_t extra) {
+             std::ostringstream size_line;
+             size_line << std::hex << chunk_size + extra << "\r\n";
+             return chunked_head + size_line.str() + std::string(chunk_size + extra, 'c') + "\r\n0\r\n\r\n";
+         },
+         chunk_size, "body too large"},
     };
-    ASSERT_EQ(answers_and_body_sizes[0].first.size(), max_answer_head_size);
-    ASSERT_EQ(answers_and_body_sizes[2].first.size() - chunked_head.size(), max_answer_body_size);
+    ASSERT_EQ(cases[0].answer(0).size(), max_answer_head_size);
+    ASSERT_EQ(cases[2].answer(0).size() - chunked_head.size(), max_answer_body_size);
 
-    for (const auto& [answer, body_size] : answers_and_body_sizes) {
-        ExchangeFixture exchange;
-        const std::string behind(max_answer_head_size, 't');
-        exchange.gateway.feed(answer + behind);
-        const auto read = exchange.send("CONNECT", "/CSCOSSLC/tunnel");
+    const std::string behind(max_answer_head_size, 't');
+    for (const auto& [answer, body_size, error] : cases) {
+        ExchangeFixture at_bound;
+        at_bound.gateway.feed(answer(0) + behind);
+        const auto read = at_bound.send("CONNECT", "/CSCOSSLC/tunnel");
         ASSERT_TRUE(read) << read.error().text;
         EXPECT_EQ(read->body.value_or("").size(), body_size);
-        EXPECT_TRUE(behind.starts_with(exchange.connection.buffer()));
+        EXPECT_TRUE(behind.starts_with(at_bound.connection.buffer()));
+
+        ExchangeFixture past_bound;
+        past_bound.gateway.feed(answer(1) + behind);
+        const auto refused = past_bound.send("CONNECT", "/CSCOSSLC/tunnel");
+        ASSERT_FALSE(refused) << error;
+        EXPECT_EQ(refused.error().text, error);
     }
 }
 
