@@ -51,7 +51,7 @@ Options
                                 line without end), huge-length (Content-Length 2^64-1, then
                                 body bytes) or huge-chunk (chunked, a first chunk of size
                                 ffffffffffffffff, then its bytes). The gateway sends until the
-                                client goes away (at most 64 MiB), then ends the connection
+                                client goes away (at most 16 MiB), then ends the connection
   --chunked                     send login answers with chunked transfer coding
   --tunnel-status CODE          answer CONNECT with CODE instead of 200 (401 also takes back
                                 the session the request carried)

@@ -17,7 +17,7 @@ _REASONS = {200: "OK", 400: "Bad Request", 401: "Unauthorized", 403: "Forbidden"
             404: "Not Found", 500: "Internal Server Error", 503: "Service Unavailable"}
 _DEFAULT_GARBAGE = "00ff5354460201"
 # An endless answer stops here even when the client never stops reading it.
-MAX_ENDLESS_BYTES = 64 * 1024 * 1024
+MAX_ENDLESS_BYTES = 16 * 1024 * 1024
 # Small buffers while an endless answer goes out, so that what we got rid of is close to what the
 # client took.
 _ENDLESS_BUFFER = 16 * 1024

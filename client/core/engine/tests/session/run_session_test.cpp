@@ -395,9 +395,9 @@ TEST_P(EndlessAnswerFromTheGateway, FailsTheStepAndStopsReading)
         std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(endless["end"], "client went away");
-    // The gateway sends at most 64 MiB. What it got rid of before the client went away is the
+    // The gateway sends at most 16 MiB. What it got rid of before the client went away is the
     // client's bound and what the socket buffers on both ends held: far less than that.
-    EXPECT_LT(endless["sent"].get<std::size_t>(), 16u * 1024 * 1024);
+    EXPECT_LT(endless["sent"].get<std::size_t>(), 8u * 1024 * 1024);
 }
 
 INSTANTIATE_TEST_SUITE_P(
