@@ -355,7 +355,7 @@ class Conversation:
             self._violation(f"login step {step} where {self._expected_step} was due")
 
     async def _send_endless(self, entry, shape: str, status: int, reason: str, headers=()):
-        """Sends an answer of --endless-answer's shape until the client goes away; ends the connection."""
+        """Sends an --endless-answer of `shape` until the client goes away; ends the connection."""
         entry["answer"] = f"endless {shape}"
         record = {"shape": shape, "sent": 0, "end": None}
         self._connection["endless_answer"] = record
