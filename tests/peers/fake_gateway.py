@@ -46,6 +46,12 @@ Options
                                 the connection instead of answering). KIND for password: ok
                                 (check credentials), fail (failure message), no-body,
                                 status-500, close.
+  --endless-answer STEP=SHAPE   answer one step (init, username, password or tunnel) with an
+                                answer that never ends (repeatable): SHAPE header-line (a header
+                                line without end), huge-length (Content-Length 2^64-1, then
+                                body bytes) or huge-chunk (chunked, a first chunk of size
+                                ffffffffffffffff, then its bytes). The gateway sends until the
+                                client goes away (at most 16 MiB), then ends the connection
   --chunked                     send login answers with chunked transfer coding
   --tunnel-status CODE          answer CONNECT with CODE instead of 200 (401 also takes back
                                 the session the request carried)
@@ -105,6 +111,8 @@ Record (JSON, rewritten whole through a rename within ~10 ms of every change)
  "connections": [{
    "id": 1, "peer": "192.0.2.2:40512", "accepted_at": 0.41, "closed_at": 2.5 or null,
    "sni": "gw.test" or null, "tls": "ok" or "failed: <reason>",
+   "endless_answer": {"shape", "sent" (filler bytes the client took, give or take the socket
+                      buffers), "end" ("client went away" or "cap reached")}, only after one,
    "end": why the connection ended,
    "username": ..., "password": ... (unescaped, as received),
    "requests": [{"t", "method", "path", "version", "headers": [[name, value], ...],
@@ -142,6 +150,7 @@ import threading
 sys.dont_write_bytecode = True
 
 from gateway import login  # noqa: E402
+from gateway.http_exchange import ENDLESS_SHAPES  # noqa: E402
 from gateway.record import Recorder  # noqa: E402
 from gateway.server import Gateway  # noqa: E402
 from gateway.tun import TunDevice  # noqa: E402
@@ -158,6 +167,14 @@ def _login_answer(text: str):
             f"{text!r}: expected init|username=({'|'.join(login.FORM_ANSWERS)}) or "
             f"password=({'|'.join(login.PASSWORD_ANSWERS)})")
     return step, kind
+
+
+def _endless_answer(text: str):
+    step, _, shape = text.partition("=")
+    if step not in ("init", "username", "password", "tunnel") or shape not in ENDLESS_SHAPES:
+        raise argparse.ArgumentTypeError(
+            f"{text!r}: expected (init|username|password|tunnel)=({'|'.join(ENDLESS_SHAPES)})")
+    return step, shape
 
 
 def _timed_command(text: str):
@@ -183,6 +200,7 @@ def parse_options(argv):
     parser.add_argument("--username")
     parser.add_argument("--password")
     parser.add_argument("--login-answer", type=_login_answer, action="append", default=[])
+    parser.add_argument("--endless-answer", type=_endless_answer, action="append", default=[])
     parser.add_argument("--chunked", action="store_true")
     parser.add_argument("--tunnel-status", type=int)
     parser.add_argument("--tunnel-status-on", type=_numbers, default=set())
@@ -202,6 +220,7 @@ def parse_options(argv):
     parser.add_argument("--refuse-after-drop", action="store_true")
     options = parser.parse_args(argv)
     options.login_answers = dict(options.login_answer)
+    options.endless_answers = dict(options.endless_answer)
     if options.no_dns:
         options.dns = []
     elif options.dns is None:

@@ -307,6 +307,37 @@ class Switches(GatewayTestCase):
                 client.request("POST", "/auth",
                                credential_body("username", "u"))
 
+    def test_endless_answers_go_on_until_the_client_goes_away(self):
+        # (step, shape, what follows the header lines, filler byte)
+        cases = [("init", "header-line", b"X-Filler: ", b"h"),
+                 ("password", "huge-length", b"Content-Length: 18446744073709551615\r\n\r\n", b"b"),
+                 ("tunnel", "huge-chunk",
+                  b"Transfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\n", b"c")]
+        taken_size = 256 * 1024
+        for step, shape, start, filler in cases:
+            with self.subTest(step):
+                gateway = self.start("--endless-answer", f"{step}={shape}")
+                with gateway.client() as client:
+                    if step == "tunnel":
+                        self.assertIn(SUCCESS_MARKER, client.login("tester", "secret").body)
+                        client.send_bytes(client.request_bytes("CONNECT", "/CSCOSSLC/tunnel"))
+                    else:
+                        if step == "password":
+                            client.request("POST", "/", init_body())
+                            client.request("POST", "/auth", credential_body("username", "u"))
+                        client.send_bytes(client.request_bytes(
+                            "POST", "/" if step == "init" else "/auth",
+                            init_body() if step == "init" else credential_body("password", "p")))
+                    taken = client.read_raw(taken_size)
+                head_end = taken.index(start) + len(start)
+                self.assertTrue(taken.startswith(b"HTTP/1.1 200 "))
+                self.assertEqual(taken[head_end:], filler * (taken_size - head_end))
+                record = gateway.wait_for(
+                    lambda r: r["connections"][-1]["endless_answer"]["end"] == "client went away")
+                self.assertGreaterEqual(record["connections"][-1]["endless_answer"]["sent"],
+                                        taken_size - head_end - 16 * 1024)
+                self.assertEqual(record["violations"], [])
+
     def test_answer_delay_holds_each_answer(self):
         gateway = self.start("--answer-delay", "0.3")
         with gateway.client() as client:

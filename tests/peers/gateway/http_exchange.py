@@ -111,6 +111,21 @@ def answer(status: int, reason: str, headers=(), body: bytes = None, chunked: bo
     return ("\r\n".join(lines) + "\r\n\r\n").encode("utf-8") + payload
 
 
+# Answers that never end (--endless-answer): what follows the header lines, then filler for ever.
+ENDLESS_SHAPES = {
+    "header-line": (b"X-Filler: ", b"h"),
+    "huge-length": (b"Content-Length: 18446744073709551615\r\n\r\n", b"b"),
+    "huge-chunk": (b"Transfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\n", b"c"),
+}
+
+
+def endless_answer(status: int, reason: str, headers, shape: str, filler_size: int):
+    """The start of an endless answer of `shape`, and a piece of the filler that follows it."""
+    lines = [f"HTTP/1.1 {status} {reason}"] + [f"{name}: {value}" for name, value in headers]
+    start, filler = ENDLESS_SHAPES[shape]
+    return ("\r\n".join(lines) + "\r\n").encode("utf-8") + start, filler * filler_size
+
+
 def _chunked(body: bytes) -> bytes:
     # Several chunks of uneven size, so that a reader that stops after the first is caught.
     out = bytearray()

@@ -3,11 +3,12 @@
 import asyncio
 import os
 import secrets
+import socket
 import ssl
 import weakref
 
 from . import cstp, login
-from .http_exchange import BadRequest, answer, read_request
+from .http_exchange import BadRequest, answer, endless_answer, read_request
 from .tunnel import DROP_MODES, Tunnel
 
 TUNNEL_PATH = "/CSCOSSLC/tunnel"
@@ -15,6 +16,11 @@ _HANDSHAKE_TIMEOUT = 10
 _REASONS = {200: "OK", 400: "Bad Request", 401: "Unauthorized", 403: "Forbidden",
             404: "Not Found", 500: "Internal Server Error", 503: "Service Unavailable"}
 _DEFAULT_GARBAGE = "00ff5354460201"
+# An endless answer stops here even when the client never stops reading it.
+MAX_ENDLESS_BYTES = 16 * 1024 * 1024
+# Small buffers while an endless answer goes out, so that what we got rid of is close to what the
+# client took.
+_ENDLESS_BUFFER = 16 * 1024
 
 
 class Gateway:
@@ -348,8 +354,40 @@ class Conversation:
         if self._expected_step != step:
             self._violation(f"login step {step} where {self._expected_step} was due")
 
-    async def _login_answer(self, entry, spoil: str, body: bytes, headers=()):
+    async def _send_endless(self, entry, shape: str, status: int, reason: str, headers=()):
+        """Sends an --endless-answer of `shape` until the client goes away; ends the connection."""
+        entry["answer"] = f"endless {shape}"
+        record = {"shape": shape, "sent": 0, "end": None}
+        self._connection["endless_answer"] = record
+        self._writer.get_extra_info("socket").setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF,
+                                                         _ENDLESS_BUFFER)
+        self._writer.transport.set_write_buffer_limits(high=_ENDLESS_BUFFER)
+        start, filler = endless_answer(status, reason, headers, shape, _ENDLESS_BUFFER)
+        # A TLS transport whose peer has gone may drop writes without an error; the end of what the
+        # client sends says that it has gone.
+        went_away = False
+        try:
+            self._writer.write(start)
+            await self._writer.drain()
+            while record["sent"] < MAX_ENDLESS_BYTES and not self._client_gone():
+                self._writer.write(filler)
+                await self._writer.drain()
+                record["sent"] += len(filler)
+        except (ConnectionError, ssl.SSLError, OSError):
+            went_away = True
+        went_away = went_away or self._client_gone()
+        record["end"] = "client went away" if went_away else "cap reached"
+        self._recorder.changed()
+        return f"endless answer: {record['end']}"
+
+    def _client_gone(self) -> bool:
+        return self._writer.is_closing() or self._reader.at_eof()
+
+    async def _login_answer(self, entry, step: str, spoil: str, body: bytes, headers=()):
         """Sends a login answer, spoiled as --login-answer asks; a string ends the connection."""
+        shape = self._options.endless_answers.get(step)
+        if shape is not None:
+            return await self._send_endless(entry, shape, 200, "OK", headers)
         if spoil == "close":
             entry["answer"] = "closed"
             return "closed instead of answering a login request"
@@ -375,7 +413,8 @@ class Conversation:
         self._expected_step = "username"
         spoil = self._options.login_answers.get("init", "ok")
         context = ("Set-Cookie", f"webvpncontext={secrets.token_hex(8)}; path=/; Secure")
-        return await self._login_answer(entry, spoil, login.form_body("username", spoil), [context])
+        return await self._login_answer(entry, "init", spoil, login.form_body("username", spoil),
+                                        [context])
 
     async def _credential(self, entry, request):
         parsed = login.parse_credential(request.body or b"")
@@ -391,15 +430,15 @@ class Conversation:
         if field == "username":
             self._expected_step = "password"
             spoil = self._options.login_answers.get("username", "ok")
-            return await self._login_answer(entry, spoil, login.form_body("password", spoil))
+            return await self._login_answer(entry, field, spoil, login.form_body("password", spoil))
         self._expected_step = "done"
         spoil = self._options.login_answers.get("password", "ok")
         if spoil == "ok" and self._credentials_match():
             self._recorder.count("logins")
             cookie = ("Set-Cookie", f"webvpnc={self._gateway.new_session()}; path=/; Secure")
-            return await self._login_answer(entry, spoil, login.SUCCESS_BODY, [cookie])
+            return await self._login_answer(entry, field, spoil, login.SUCCESS_BODY, [cookie])
         self._recorder.count("failed_logins")
-        return await self._login_answer(entry, spoil, login.FAILURE_BODY)
+        return await self._login_answer(entry, field, spoil, login.FAILURE_BODY)
 
     def _credentials_match(self) -> bool:
         options = self._options
@@ -414,6 +453,9 @@ class Conversation:
         entry["answer_headers"] = headers
         if status != 200:
             return await self._send(status, [("Connection", "keep-alive")], b"")
+        shape = self._options.endless_answers.get("tunnel")
+        if shape is not None:
+            return await self._send_endless(entry, shape, 200, "CONNECTED", headers)
         self._writer.write(answer(200, "CONNECTED", headers))
         await self._writer.drain()
         return await self._gateway.run_tunnel(self._connection, self._reader, self._writer)

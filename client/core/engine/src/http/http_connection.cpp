@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::string_view head_end = "\r\n\r\n";
 constexpr std::string_view line_end = "\r\n";
+constexpr std::string_view head_too_large = "head too large";
+constexpr std::string_view body_too_large = "body too large";
 
 // Where a search for `needle` has to resume after bytes were appended to a buffer that was already
 // searched up to `searched_size`: a match may straddle the old end.
@@ -69,10 +71,16 @@ asio::awaitable<HttpResult<std::size_t>> HttpConnection::read_head()
 {
     std::size_t search_from = 0;
     for (;;) {
-        if (const auto end = buffer_.find(head_end, search_from); end != std::string::npos) {
+        // Bytes beyond the bound may already be the next exchange's (or the tunnel's), so only the
+        // head's share of the buffer is searched.
+        const auto searched = std::string_view(buffer_).substr(0, max_answer_head_size);
+        if (const auto end = searched.find(head_end, search_from); end != std::string_view::npos) {
             co_return end + head_end.size();
         }
-        search_from = resume_search_at(0, buffer_.size(), head_end);
+        if (searched.size() == max_answer_head_size) {
+            co_return std::unexpected(HttpError::invalid(std::string(head_too_large)));
+        }
+        search_from = resume_search_at(0, searched.size(), head_end);
         if (auto read = co_await read_more(timeouts_.head_timeout, "connection closed while reading headers"); !read) {
             co_return std::unexpected(std::move(read.error()));
         }
@@ -96,6 +104,10 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpConnection::read_bod
 asio::awaitable<HttpResult<std::string>> HttpConnection::read_body_by_length(std::size_t head_length,
                                                                             std::uint64_t length)
 {
+    // Checked before anything is read, so that a declared length near 2^64 is refused at once.
+    if (length > max_answer_body_size) {
+        co_return std::unexpected(HttpError::invalid(std::string(body_too_large)));
+    }
     if (auto filled = co_await fill_to(head_length, length, "closed during content-length body"); !filled) {
         co_return std::unexpected(std::move(filled.error()));
     }
@@ -108,8 +120,9 @@ asio::awaitable<HttpResult<std::string>> HttpConnection::read_chunked_body(std::
 {
     std::string body;
     std::size_t position = head_length;
+    const std::size_t body_end = head_length + max_answer_body_size;
     for (;;) {
-        auto size_line = co_await read_line(position);
+        auto size_line = co_await read_line(position, body_end);
         if (!size_line) {
             co_return std::unexpected(std::move(size_line.error()));
         }
@@ -120,19 +133,22 @@ asio::awaitable<HttpResult<std::string>> HttpConnection::read_chunked_body(std::
         }
         if (*size == 0) {
             // Trailer fields are not supported: the one line after the last chunk is consumed unread.
-            auto last_line = co_await read_line(size_line->next);
+            auto last_line = co_await read_line(size_line->next, body_end);
             if (!last_line) {
                 co_return std::unexpected(std::move(last_line.error()));
             }
             buffer_.erase(0, last_line->next);
             co_return text::decode_utf8_lossy(body);
         }
+        // The chunk's data and the two bytes after it, which are skipped without being examined,
+        // must end within the bound. Compared as a remainder before anything is read, so that a
+        // size near 2^64 neither wraps nor makes the reader wait for it.
         const auto data_start = size_line->next;
-        // The chunk's data and the two bytes after it, which are skipped without being examined.
-        if (auto filled = co_await fill_to(data_start, *size, "closed during chunk body"); !filled) {
-            co_return std::unexpected(std::move(filled.error()));
+        const auto room = body_end - data_start;
+        if (room < 2 || *size > room - 2) {
+            co_return std::unexpected(HttpError::invalid(std::string(body_too_large)));
         }
-        if (auto filled = co_await fill_to(data_start + *size, 2, "closed during chunk body"); !filled) {
+        if (auto filled = co_await fill_to(data_start, *size + 2, "closed during chunk body"); !filled) {
             co_return std::unexpected(std::move(filled.error()));
         }
         body.append(buffer_, data_start, *size);
@@ -140,15 +156,19 @@ asio::awaitable<HttpResult<std::string>> HttpConnection::read_chunked_body(std::
     }
 }
 
-asio::awaitable<HttpResult<HttpLine>> HttpConnection::read_line(std::size_t position)
+asio::awaitable<HttpResult<HttpLine>> HttpConnection::read_line(std::size_t position, std::size_t limit)
 {
     std::size_t search_from = position;
     for (;;) {
-        if (const auto end = buffer_.find(line_end, search_from); end != std::string::npos) {
-            co_return HttpLine{text::decode_utf8_lossy(std::string_view(buffer_).substr(position, end - position)),
+        const auto searched = std::string_view(buffer_).substr(0, limit);
+        if (const auto end = searched.find(line_end, search_from); end != std::string_view::npos) {
+            co_return HttpLine{text::decode_utf8_lossy(searched.substr(position, end - position)),
                                end + line_end.size()};
         }
-        search_from = resume_search_at(position, buffer_.size(), line_end);
+        if (searched.size() == limit) {
+            co_return std::unexpected(HttpError::invalid(std::string(body_too_large)));
+        }
+        search_from = resume_search_at(position, searched.size(), line_end);
         if (auto read = co_await read_more(timeouts_.body_timeout, "closed while reading line"); !read) {
             co_return std::unexpected(std::move(read.error()));
         }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,12 +17,20 @@
 namespace halvane::engine {
 
 // Bounds on one exchange: the whole request write, and each single read of the head, of the body
-// and of a chunk-size line. A gateway that keeps delivering within them is never cut off.
+// and of a chunk-size line. A gateway that keeps delivering within them is cut off only by the
+// size bounds below.
 struct HttpTimeouts {
     std::chrono::steady_clock::duration write_timeout = std::chrono::seconds(3);
     std::chrono::steady_clock::duration head_timeout = std::chrono::seconds(5);
     std::chrono::steady_clock::duration body_timeout = std::chrono::seconds(5);
 };
+
+// Bounds on the size of one answer: its head, final empty line included, and its body as it arrives,
+// chunk-size lines and the line after the last chunk included. A login answer or a tunnel answer
+// is a few KiB; a gateway that sends more is broken or hostile, and the exchange fails rather
+// than keep what it sends in memory.
+inline constexpr std::size_t max_answer_head_size = 64 * 1024;
+inline constexpr std::size_t max_answer_body_size = 1024 * 1024;
 
 // One line read by HttpConnection::read_line: its text without the CR LF, and the buffer position
 // just after the CR LF.
@@ -49,8 +58,9 @@ public:
                                                            CookieJar& jar, std::optional<std::string> body = std::nullopt);
 
     // The line that starts at `position` (at most buffer().size()), reading more from the stream
-    // until a CR LF ends it; a lone LF does not.
-    asio::awaitable<HttpResult<HttpLine>> read_line(std::size_t position);
+    // until a CR LF ends it; a lone LF does not. The lines read are those of a chunked body, so a
+    // line whose CR LF has not come by buffer position `limit` fails as a body too large.
+    asio::awaitable<HttpResult<HttpLine>> read_line(std::size_t position, std::size_t limit);
 
     // The bytes received and not yet consumed by an exchange.
     [[nodiscard]] const std::string& buffer() const { return buffer_; }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace halvane::engine::test {
@@ -16,6 +19,15 @@ namespace {
 using Reads = std::vector<std::string>;
 
 const std::string chunked_head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+std::string repeated(std::string_view piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
 
 struct Answer {
     std::string name;
@@ -170,12 +182,21 @@ INSTANTIATE_TEST_SUITE_P(Close, AnswerFailure, testing::Values(
     Failure{"BeforeAnyByte", {}, StreamEnd::closed, closed, "connection closed while reading headers"},
     Failure{"InsideTheHead", {"HTTP/1.1 200 OK\r\n", "X-A: 1\r\n"}, StreamEnd::closed, closed, "connection closed while reading headers"},
     Failure{"InsideLengthBody", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}, StreamEnd::closed, closed, "closed during content-length body"},
-    Failure{"LengthNear64Bits", {"HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nabc"}, StreamEnd::closed, closed, "closed during content-length body"},
     Failure{"InsideChunkData", {chunked_head + "5\r\nhel"}, StreamEnd::closed, closed, "closed during chunk body"},
     Failure{"BeforeChunkLineEnd", {chunked_head + "5\r\nhello\r"}, StreamEnd::closed, closed, "closed during chunk body"},
-    Failure{"ChunkNear64Bits", {chunked_head + "ffffffffffffffff\r\nabc"}, StreamEnd::closed, closed, "closed during chunk body"},
     Failure{"InsideSizeLine", {chunked_head + "5"}, StreamEnd::closed, closed, "closed while reading line"},
     Failure{"BeforeLineAfterLastChunk", {chunked_head + "0\r\n"}, StreamEnd::closed, closed, "closed while reading line"}
+), [](const auto& info) { return info.param.name; });
+
+// Past a size bound the exchange fails without waiting for more: a gateway that keeps sending gets
+// no further than one read beyond the bound.
+INSTANTIATE_TEST_SUITE_P(SizeBound, AnswerFailure, testing::Values(
+    Failure{"EndlessHeaderLine", {"HTTP/1.1 200 OK\r\nX-Pad: " + std::string(max_answer_head_size, 'a')}, StreamEnd::stays_silent, invalid, "head too large"},
+    Failure{"LengthNear64Bits", {"HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nabc"}, StreamEnd::stays_silent, invalid, "body too large"},
+    Failure{"ChunkNear64Bits", {chunked_head + "ffffffffffffffff\r\nabc"}, StreamEnd::stays_silent, invalid, "body too large"},
+    Failure{"EndlessSizeLine", {chunked_head + std::string(max_answer_body_size, '0')}, StreamEnd::stays_silent, invalid, "body too large"},
+    Failure{"EndlessRunOfSmallChunks", {chunked_head + repeated("1\r\na\r\n", max_answer_body_size / 6 + 1)}, StreamEnd::stays_silent, invalid, "body too large"},
+    Failure{"EndlessLineAfterLastChunk", {chunked_head + "0\r\n" + std::string(max_answer_body_size, 'x')}, StreamEnd::stays_silent, invalid, "body too large"}
 ), [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(ReadError, AnswerFailure, testing::Values(
@@ -236,6 +257,57 @@ TEST(AnswerRead, GatewayThatKeepsDeliveringWithinTheTimeOutIsNotCutOff)
     const auto answer = exchange.send();
     ASSERT_TRUE(answer) << answer.error().text;
     EXPECT_EQ(answer->body, "slow");
+}
+
+// An answer whose head or body ends exactly at its bound is read whole; one byte more fails, before
+// the body's bytes are read where the head declared its size. The bytes behind an answer (the
+// tunnel's, after the tunnel answer) count towards neither bound.
+TEST(AnswerRead, TheBoundsAdmitTheirSizeAndNotOneByteMore)
+{
+    struct AtBound {
+        std::function<std::string(std::size_t extra)> answer;
+        std::size_t body_size;
+        std::string error;
+    };
+    const std::string status_line = "HTTP/1.1 200 OK\r\n";
+    // One chunk whose size line, data and closing CR LF, with the last-chunk lines, fill the bound.
+    const std::size_t chunk_size = max_answer_body_size - 14;
+    const std::vector<AtBound> cases{
+        {[&](std::size_t extra) {
+             return status_line + "X-Pad: " + std::string(max_answer_head_size - status_line.size() - 11 + extra, 'h') +
+                    "\r\n\r\n";
+         },
+         0, "head too large"},
+        {[&](std::size_t extra) {
+             return status_line + "Content-Length: " + std::to_string(max_answer_body_size + extra) + "\r\n\r\n" +
+                    std::string(max_answer_body_size + extra, 'b');
+         },
+         max_answer_body_size, "body too large"},
+        {[&](std::size_t extra) {
+             std::ostringstream size_line;
+             size_line << std::hex << chunk_size + extra << "\r\n";
+             return chunked_head + size_line.str() + std::string(chunk_size + extra, 'c') + "\r\n0\r\n\r\n";
+         },
+         chunk_size, "body too large"},
+    };
+    ASSERT_EQ(cases[0].answer(0).size(), max_answer_head_size);
+    ASSERT_EQ(cases[2].answer(0).size() - chunked_head.size(), max_answer_body_size);
+
+    const std::string behind(max_answer_head_size, 't');
+    for (const auto& [answer, body_size, error] : cases) {
+        ExchangeFixture at_bound;
+        at_bound.gateway.feed(answer(0) + behind);
+        const auto read = at_bound.send("CONNECT", "/CSCOSSLC/tunnel");
+        ASSERT_TRUE(read) << read.error().text;
+        EXPECT_EQ(read->body.value_or("").size(), body_size);
+        EXPECT_TRUE(behind.starts_with(at_bound.connection.buffer()));
+
+        ExchangeFixture past_bound;
+        past_bound.gateway.feed(answer(1) + behind);
+        const auto refused = past_bound.send("CONNECT", "/CSCOSSLC/tunnel");
+        ASSERT_FALSE(refused) << error;
+        EXPECT_EQ(refused.error().text, error);
+    }
 }
 
 }  // namespace

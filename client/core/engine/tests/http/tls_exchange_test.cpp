@@ -4,6 +4,7 @@
 #include "run_awaitable.hpp"
 #include "test_pki.hpp"
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/read.hpp>
@@ -135,6 +136,78 @@ TEST_F(TlsLoopback, SilentGatewayTimesOutTheHeadRead)
     EXPECT_EQ(answer.error().kind, HttpErrorKind::timed_out);
     EXPECT_EQ(answer.error().text, "timed out");
 }
+
+// A gateway that answers with a shape that never ends and goes on sending until the client has
+// gone (or, for a client that never stops, until it has sent many times the bound).
+struct EndlessAnswer {
+    const char* name;
+    std::string start;
+    char filler;
+    std::string error;
+    std::size_t bound;
+};
+
+class EndlessAnswerFromGateway : public TlsLoopback, public testing::WithParamInterface<EndlessAnswer> {};
+
+TEST_P(EndlessAnswerFromGateway, FailsOnceTheBoundIsPassedAndTheClientStopsReading)
+{
+    const auto& shape = GetParam();
+    // Small socket buffers on both ends, so that what the gateway got rid of is close to what the
+    // client took from the connection.
+    constexpr int socket_buffer = 16 * 1024;
+    constexpr std::size_t slack = 512 * 1024;
+    constexpr std::size_t flood_cap = 8 * 1024 * 1024;
+    std::size_t sent = 0;
+    bool client_went_away = false;
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+        auto stream = co_await accept();
+        stream.next_layer().set_option(tcp::socket::send_buffer_size(socket_buffer));
+        std::string request(tunnel_request.size(), '\0');
+        co_await asio::async_read(stream, asio::buffer(request), asio::use_awaitable);
+        co_await asio::async_write(stream, asio::buffer(shape.start), asio::use_awaitable);
+        const std::string filler(16 * 1024, shape.filler);
+        while (sent < flood_cap) {
+            const auto [error, written] =
+                co_await asio::async_write(stream, asio::buffer(filler), asio::as_tuple(asio::use_awaitable));
+            sent += written;
+            if (error) {
+                client_went_away = true;
+                co_return;
+            }
+        }
+    }, asio::detached);
+
+    CookieJar jar;
+    jar.add({"webvpnc", "session", {}});
+    auto client = [&]() -> asio::awaitable<HttpResult<HttpResponse>> {
+        tcp::socket socket(io);
+        socket.open(tcp::v4());
+        socket.set_option(tcp::socket::receive_buffer_size(socket_buffer));
+        co_await socket.async_connect(acceptor.local_endpoint(), asio::use_awaitable);
+        auto stream = co_await TlsGatewayStream::handshake(std::move(socket), client_tls, "localhost");
+        if (!stream) {
+            throw boost::system::system_error(stream.error());
+        }
+        HttpConnection connection(**stream);
+        // The connection and the stream end with this coroutine, which closes the socket.
+        co_return co_await connection.send_request("localhost:4443", "CONNECT", "/CSCOSSLC/tunnel", jar);
+    };
+    const auto answer = run_awaitable(io, client());
+
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().kind, HttpErrorKind::invalid_data);
+    EXPECT_EQ(answer.error().text, shape.error);
+    EXPECT_TRUE(client_went_away);
+    EXPECT_LT(sent, shape.bound + slack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EndlessAnswerFromGateway, testing::Values(
+    EndlessAnswer{"EndlessHeaderLine", "HTTP/1.1 200 OK\r\nX-Pad: ", 'h', "head too large", max_answer_head_size},
+    EndlessAnswer{"LengthNear64Bits", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\n", 'b',
+                  "body too large", max_answer_body_size},
+    EndlessAnswer{"ChunkNear64Bits", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\n", 'c',
+                  "body too large", max_answer_body_size}
+), [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace halvane::engine::test

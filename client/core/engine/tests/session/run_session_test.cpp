@@ -361,6 +361,59 @@ INSTANTIATE_TEST_SUITE_P(
         FirstFailure{"netmask_missing", {"--netmask-header", "missing"}, "CreateTunFailed", {"remove 127.0.0.1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A gateway that answers a login or tunnel request with an answer that never ends: the step fails
+// as for any broken answer once the answer passes its bound (64 KiB of head, 1 MiB of body), and the
+// client goes away instead of taking what the gateway goes on sending.
+struct EndlessAnswerCase {
+    const char* step;
+    const char* shape;
+    const char* state;
+    const char* warning;
+};
+
+class EndlessAnswerFromTheGateway : public RunSessionTest, public ::testing::WithParamInterface<EndlessAnswerCase> {};
+
+TEST_P(EndlessAnswerFromTheGateway, FailsTheStepAndStopsReading)
+{
+    const auto& c = GetParam();
+    FakeGatewayProcess gateway({"--endless-answer", std::string(c.step) + "=" + c.shape});
+    start(gateway.gateway_text(), settings());
+    const auto ended = wait_for_run_end();
+    EXPECT_EQ(ended["engine_state"], c.state);
+    EXPECT_EQ(log->count(c.warning), 1u);
+    EXPECT_EQ(calls.events(), std::vector<std::string>{"remove 127.0.0.1"});
+    EXPECT_EQ(log->out(), "");
+
+    // The gateway notices the client's close a little after the run has ended.
+    nlohmann::json endless;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    do {
+        endless = gateway.record()["connections"].back().value("endless_answer", nlohmann::json::object());
+        if (endless.value("end", nlohmann::json()).is_string()) {
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(endless["end"], "client went away");
+    // The gateway sends at most 16 MiB. What it got rid of before the client went away is the
+    // client's bound and what the socket buffers on both ends held: far less than that.
+    EXPECT_LT(endless["sent"].get<std::size_t>(), 8u * 1024 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, EndlessAnswerFromTheGateway,
+    ::testing::Values(EndlessAnswerCase{"init", "header-line", "AuthFailed", "Auth failed"},
+                      EndlessAnswerCase{"username", "huge-length", "AuthFailed", "Auth failed"},
+                      EndlessAnswerCase{"password", "huge-chunk", "AuthFailed", "Auth failed"},
+                      EndlessAnswerCase{"tunnel", "header-line", "ConnectTunnelFailed", "Connect Tunnel Req failed"},
+                      EndlessAnswerCase{"tunnel", "huge-length", "ConnectTunnelFailed", "Connect Tunnel Req failed"},
+                      EndlessAnswerCase{"tunnel", "huge-chunk", "ConnectTunnelFailed", "Connect Tunnel Req failed"}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.step) + "_" + info.param.shape;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
 TEST_F(RunSessionTest, AFailedAdapterCreationRemovesTheRouteItAdded)
 {
     FakeGatewayProcess gateway({});
