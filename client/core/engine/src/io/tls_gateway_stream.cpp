@@ -201,17 +201,30 @@ asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable
     }
 }
 
-asio::awaitable<IoResult<void>> TlsGatewayStream::write_all(asio::const_buffer bytes)
+asio::awaitable<IoResult<void>> TlsGatewayStream::write_messages(std::span<const asio::const_buffer> messages)
 {
-    if (bytes.size() != 0) {
-        ERR_clear_error();
-        std::size_t written = 0;
-        const int done = SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &written);
-        if (done != 1) {
-            co_return std::unexpected(failure_of(SSL_get_error(ssl_.get(), done)));
+    for (const auto& message : messages) {
+        if (auto encrypted = encrypt(message); !encrypted) {
+            co_return encrypted;
         }
     }
     co_return co_await send_output();
+}
+
+IoResult<void> TlsGatewayStream::encrypt(asio::const_buffer message)
+{
+    if (message.size() == 0) {
+        return {};
+    }
+    // One call makes one record of up to 16 KiB (OpenSSL's largest fragment); a larger message is
+    // cut into several.
+    ERR_clear_error();
+    std::size_t written = 0;
+    const int done = SSL_write_ex(ssl_.get(), message.data(), message.size(), &written);
+    if (done != 1) {
+        return std::unexpected(failure_of(SSL_get_error(ssl_.get(), done)));
+    }
+    return {};
 }
 
 asio::awaitable<IoResult<void>> TlsGatewayStream::flush() { co_return IoResult<void>{}; }

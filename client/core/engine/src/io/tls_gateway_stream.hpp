@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ public:
     ~TlsGatewayStream() override;
 
     asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) override;
-    // Encrypts all of `bytes` and sends the records, together with anything a read left to send.
-    asio::awaitable<IoResult<void>> write_all(asio::const_buffer bytes) override;
+    // Encrypts each message into records of its own and sends them all, together with anything a
+    // read left to send, in as few sends as the socket takes.
+    asio::awaitable<IoResult<void>> write_messages(std::span<const asio::const_buffer> messages) override;
     // A write sends everything before it completes, so there is nothing to push.
     asio::awaitable<IoResult<void>> flush() override;
 
@@ -48,6 +50,8 @@ private:
 
     TlsGatewayStream(asio::ip::tcp::socket socket, std::unique_ptr<SSL, SslFree> ssl);
 
+    // Encrypts `message` into the output buffer: one record when it fits one, as a tunnel frame does.
+    IoResult<void> encrypt(asio::const_buffer message);
     // Receives what the system has for us into the (empty) input buffer; 0 at the TCP end.
     asio::awaitable<IoResult<std::size_t>> receive_input();
     // Sends the output buffer whole: straight away as far as the socket takes it, then waiting. Only
