@@ -7,13 +7,13 @@
     bulk_tcp.py send ADDRESS PORT N      sends N bytes; prints the count the server received
     bulk_tcp.py receive ADDRESS PORT N   asks for N bytes; prints the count that arrived
 
-Every step is bounded by a 120-second time-out per socket operation.
+Every step is bounded by a 60-second time-out per socket operation.
 """
 
 import socket
 import sys
 
-_TIMEOUT = 120
+_TIMEOUT = 60
 _CHUNK = 256 * 1024
 
 

@@ -55,10 +55,15 @@ class TunnelTest(unittest.TestCase):
             f.start_tandrel()
             f.connect()
             f.wait_for_state("Running")
-            for direction, download in (("upload", False), ("download", True)):
+            # The counters show that the bytes went through the tunnel: without it the gateway's
+            # tunnel address would still be reached, over the namespaces' own link.
+            for direction, download, counter in (("upload", False, "bytes_in"), ("download", True, "bytes_out")):
                 with self.subTest(direction):
+                    before = f.status()[counter]
                     self.assertGreaterEqual(f.transfer_through_tunnel(size, download), size)
-                    self.assertEqual(f.status()["engine_state"], "Running")
+                    status = f.status()
+                    self.assertEqual(status["engine_state"], "Running")
+                    self.assertGreaterEqual(status[counter] - before, size)
             record = f.record()
             tunnel = record["connections"][-1]["tunnel"]
             self.assertIsNone(tunnel["end"])
