@@ -213,7 +213,7 @@ def main() -> int:
         fixture.wait_for_state("Running")
         try:
             results = measure(fixture, options.seconds, options.pings)
-        except RuntimeError:
+        except (RuntimeError, subprocess.TimeoutExpired):
             with open(os.path.join(fixture.dir, GATEWAY_LOG)) as log:
                 print(f"benchmark gateway's log:\n{log.read()}", file=sys.stderr)
             raise
