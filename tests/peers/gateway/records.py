@@ -54,8 +54,3 @@ class RecordSplitter:
             records.append(bytes(self._buffer[:size]))
             del self._buffer[:size]
         return records
-
-    @property
-    def pending(self) -> int:
-        """Bytes received that do not yet form a whole record."""
-        return len(self._buffer)

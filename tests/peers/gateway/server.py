@@ -416,7 +416,8 @@ class Conversation:
         entry["answer_headers"] = headers
         if status != 200:
             return await self._send(status, [("Connection", "keep-alive")], b"")
-        # The client's first frame may be read as soon as the answer has left.
+        # Set before the answer leaves: the client's first record may arrive, and be read, as soon
+        # as it has.
         records = RecordSplitter(self._writer.get_extra_info("ssl_object"))
         self._writer.write(answer(200, "CONNECTED", headers))
         await self._writer.drain()
