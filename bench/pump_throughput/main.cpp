@@ -118,9 +118,17 @@ struct ClientEnd {
         const auto n = co_await stream->read_some(into);
         co_return n ? std::optional(*n) : std::nullopt;
     }
-    asio::awaitable<bool> write(asio::const_buffer bytes)
+    // Each frame of `frames` as a message of its own, as the pump hands a batch over.
+    asio::awaitable<bool> write(asio::const_buffer frames)
     {
-        const auto written = co_await stream->write_all(bytes);
+        const auto* bytes = static_cast<const std::uint8_t*>(frames.data());
+        std::vector<asio::const_buffer> messages;
+        for (std::size_t at = 0; at < frames.size();) {
+            const auto size = engine::kFrameHeaderSize + engine::frame_payload_length(bytes + at);
+            messages.emplace_back(bytes + at, size);
+            at += size;
+        }
+        const auto written = co_await stream->write_messages(messages);
         if (!written) {
             co_return false;
         }

@@ -12,7 +12,11 @@ the same run on the same namespaces, so the ratios compare like with like.
 
 For each direction through the tunnel it also shows the processor time that tandrel (and, to show
 that it is not the slower end, the gateway) spent per gigabyte carried. Targets: tandrel at most
-4 s/GB in each direction.
+2 s/GB in each direction, and each direction through the tunnel at least a quarter of the bare
+link's throughput.
+
+The benchmark gateway, like real gateways, ends the tunnel when a TLS record from the client is not
+exactly one whole frame; its log (standard error) is shown when a measurement fails.
 """
 
 import argparse
@@ -38,8 +42,12 @@ COMMAND_MARGIN = 20.0
 
 PATHS = (("tunnel", GATEWAY_TUN_ADDRESS, ADAPTER_NAME), ("bare veth", GATEWAY_ADDRESS, CLIENT_LINK))
 DIRECTIONS = (("client -> gateway", []), ("gateway -> client", ["--reverse"]))
-CPU_TARGET_SECONDS_PER_GB = 4.0
+CPU_TARGET_SECONDS_PER_GB = 2.0
+THROUGHPUT_TARGET_RATIO = 0.25
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+GATEWAY_LOG = "fast_gateway.err"
 
 
 def start_fast_gateway(fixture, binary: str) -> None:
@@ -48,7 +56,7 @@ def start_fast_gateway(fixture, binary: str) -> None:
     fixture.gateway = fixture.net.gateway.popen(
         [binary, "--cert", fixture.leaf.cert, "--key", fixture.leaf.key, "--listen", GATEWAY_ADDRESS,
          "--port", str(GATEWAY_PORT), "--tun", "hv-gw", "--tun-address", f"{GATEWAY_TUN_ADDRESS}/24"],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=fixture.output_file(GATEWAY_LOG), text=True)
     line = fixture.gateway.stdout.readline()
     if not line.startswith("READY"):
         raise RuntimeError(f"fast gateway did not start: {line!r}")
@@ -170,9 +178,13 @@ def report(results: dict, seconds: int, pings: int) -> str:
                                  f"{tunnel['bits_per_second'] / bare['bits_per_second']:.4f}",
                                  f"{tunnel['tandrel_s_per_gb']:.2f}", f"{tunnel['gateway_s_per_gb']:.2f}"))
     for direction, _ in DIRECTIONS:
-        spent = results[("tunnel", direction)]["tandrel_s_per_gb"]
+        tunnel, bare = results[("tunnel", direction)], results[("bare veth", direction)]
+        spent = tunnel["tandrel_s_per_gb"]
         verdict = "met" if spent <= CPU_TARGET_SECONDS_PER_GB else "MISSED"
         lines.append(f"target tandrel <= {CPU_TARGET_SECONDS_PER_GB:g} s/GB, {direction}: {verdict}")
+        ratio = tunnel["bits_per_second"] / bare["bits_per_second"]
+        verdict = "met" if ratio >= THROUGHPUT_TARGET_RATIO else "MISSED"
+        lines.append(f"target tunnel/bare >= {THROUGHPUT_TARGET_RATIO:g}, {direction}: {verdict}")
     lines.append("")
     lines.append(row.format(f"ping {pings} x 0.05 s", "tunnel", "bare veth", "tunnel/bare"))
     tunnel, bare = results[("tunnel", "ping")], results[("bare veth", "ping")]
@@ -199,7 +211,12 @@ def main() -> int:
         fixture.start_tandrel()
         fixture.connect()
         fixture.wait_for_state("Running")
-        results = measure(fixture, options.seconds, options.pings)
+        try:
+            results = measure(fixture, options.seconds, options.pings)
+        except (RuntimeError, subprocess.TimeoutExpired):
+            with open(os.path.join(fixture.dir, GATEWAY_LOG)) as log:
+                print(f"benchmark gateway's log:\n{log.read()}", file=sys.stderr)
+            raise
         fixture.api("POST", "/disconnect")
     print(report(results, options.seconds, options.pings))
     return 0

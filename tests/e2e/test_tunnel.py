@@ -46,6 +46,32 @@ class TunnelTest(unittest.TestCase):
             self.assertEqual(record["counters"]["logins"], 1)
             self.assertIn("[engine] tun device created: Halvane", f.log())
 
+    def test_sustained_upload_and_download_keep_the_tunnel_running(self):
+        # The gateway takes every TLS record of the tunnel as exactly one whole frame and ends the
+        # tunnel on any other, as real gateways do; bulk traffic makes the client send in batches.
+        size = 50 * 1024 * 1024
+        with TunnelFixture(TANDREL) as f:
+            f.start_gateway()
+            f.start_tandrel()
+            f.connect()
+            f.wait_for_state("Running")
+            # The counters show that the bytes went through the tunnel: without it the gateway's
+            # tunnel address would still be reached, over the namespaces' own link.
+            for direction, download, counter in (("upload", False, "bytes_in"), ("download", True, "bytes_out")):
+                with self.subTest(direction):
+                    before = f.status()[counter]
+                    self.assertGreaterEqual(f.transfer_through_tunnel(size, download), size)
+                    status = f.status()
+                    self.assertEqual(status["engine_state"], "Running")
+                    self.assertGreaterEqual(status[counter] - before, size)
+            record = f.record()
+            tunnel = record["connections"][-1]["tunnel"]
+            self.assertIsNone(tunnel["end"])
+            self.assertEqual(record["violations"], [])
+            self.assertEqual(tunnel["records_in"], sum(tunnel["frames_in"].values()))
+            self.assertGreaterEqual(tunnel["data_in"]["bytes"], size)
+            self.assertEqual(f.api("POST", "/disconnect")["status"], "disconnected")
+
     def test_each_failure_ends_the_run_in_its_state(self):
         cases = [
             ("untrusted certificate", "ConnectingTLSFailed", [], "untrusted"),

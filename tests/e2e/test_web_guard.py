@@ -73,7 +73,7 @@ class PageServer:
         self.process = f.net.client.popen(
             ["python3", os.path.join(HERE, "web_pages.py"), "--port", str(PAGES_PORT),
              "--rebind-port", str(API_PORT)],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=f._output("pages.err"), text=True)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=f.output_file("pages.err"), text=True)
         self._lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
 

@@ -59,7 +59,8 @@ class TunnelFixture:
                 f.close()
             self._tmp.cleanup()
 
-    def _output(self, name: str):
+    def output_file(self, name: str):
+        """A file for a process's output in the fixture's folder, closed with the fixture."""
         f = open(os.path.join(self.dir, name), "w")
         self._files.append(f)
         return f
@@ -76,7 +77,7 @@ class TunnelFixture:
             ["python3", os.path.join(PEERS, "fake_gateway.py"), "--cert", leaf.cert, "--key", leaf.key,
              "--listen", GATEWAY_ADDRESS, "--port", str(GATEWAY_PORT), "--record", self.record_path,
              "--tun", "hv-gw", "--tun-address", f"{GATEWAY_TUN_ADDRESS}/24", *options],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._output("gateway.err"),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.output_file("gateway.err"),
             text=True)
         line = self.gateway.stdout.readline()
         if not line.startswith("READY"):
@@ -108,7 +109,7 @@ class TunnelFixture:
         env = dict(os.environ, SSL_CERT_FILE=self.ca.cert, HALVANE_LOG="debug", HALVANE_LOG_STYLE="never")
         env.pop("SSL_CERT_DIR", None)
         self.tandrel = self.net.client.popen([self.tandrel_path, "--no-daemon"], env=env,
-                                             stdout=self._output("tandrel.out"), stderr=self._output("tandrel.log"))
+                                             stdout=self.output_file("tandrel.out"), stderr=self.output_file("tandrel.log"))
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             if self.tandrel.poll() is not None:
@@ -162,6 +163,25 @@ class TunnelFixture:
     def host_routes(self) -> str:
         return self.net.client.run(["ip", "-4", "route", "show", f"{GATEWAY_ADDRESS}/32"],
                                    capture_output=True, text=True, check=True).stdout
+
+    def transfer_through_tunnel(self, size: int, download: bool, port=5201) -> int:
+        """Moves `size` bytes over one TCP connection between the client namespace and the
+        gateway's tunnel address, up or down; gives the count of bytes that arrived."""
+        bulk = os.path.join(HERE, "bulk_tcp.py")
+        server = self.net.gateway.popen(["python3", bulk, "serve", GATEWAY_TUN_ADDRESS, str(port)],
+                                        stdout=subprocess.PIPE, text=True)
+        try:
+            if server.stdout.readline().strip() != "LISTENING":
+                raise RuntimeError("the bulk transfer server did not start listening")
+            result = self.net.client.run(
+                ["python3", bulk, "receive" if download else "send", GATEWAY_TUN_ADDRESS, str(port), str(size)],
+                capture_output=True, text=True, timeout=300)
+            server.wait(20)
+        finally:
+            server.stdout.close()
+        if result.returncode != 0:
+            raise AssertionError(f"bulk transfer failed ({result.returncode}): {result.stderr}")
+        return int(result.stdout)
 
     def ping_through_tunnel(self, count=3) -> subprocess.CompletedProcess:
         return self.net.client.run(["ping", "-c", str(count), "-i", "0.2", "-W", "2", GATEWAY_TUN_ADDRESS],

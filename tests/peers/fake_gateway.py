@@ -30,6 +30,10 @@ keep-alive exchanges on the same stream:
                                              webvpnc session we handed out; else 401
 After the 200 the stream carries CSTP frames: data frames from the client go into the TUN
 device (with --tun), packets from the TUN device go to the newest live tunnel as data frames.
+As real gateways do, it takes the client's side one TLS record at a time, each record exactly
+one whole frame: any other record is a protocol error, logged on standard error and in
+"violations", and ends the tunnel with a TLS close_notify. Its own frames go in records as they
+happen to.
 
 Options
 -------
@@ -127,13 +131,14 @@ Record (JSON, rewritten whole through a rename within ~10 ms of every change)
      "dpd": [{"request", "sent_at", "answer" (hex or null), "answered_at"}],
      "keepalive": {"sent", "answered"},
      "sent": [{"what", "t"}]                             every command frame we sent,
-     "skipped_bytes": bytes received outside valid frames}}],
+     "records_in": TLS records received in the tunnel}}],
  "violations": [{"connection", "what", "t"}]   everything the client did that it must not:
      wrong request line or header set/order, Cookie line not ending in ";", init or
      credential documents not exact, unescaped "&"/"<", a cookie we set on this connection
      missing from a later request on it, login steps out of order, a login
      while holding a webvpnc session, a webvpnc sent after 401 took it back, Host not
-     "<server name>:<port>", bytes outside frames, frame types a client never sends, data
+     "<server name>:<port>", a TLS record in the tunnel that is not exactly one whole frame
+     ("protocol error: ..."; it ends the tunnel), frame types a client never sends, data
      frames that are not one whole IP packet, unanswered or wrong DPD/keep-alive answers,
  "commands": [{"command", "result", "t"}],
  "tun": null or {"name", "packets_in", "packets_out", "dropped_without_tunnel"}

@@ -98,7 +98,14 @@ class GatewayClient:
             self.sock.sendall(data)
 
     def send_bytes(self, data: bytes) -> None:
+        """`data` as one TLS record (up to 16 KiB), sent at once."""
         self._until_done(lambda: self._tls.write(data))
+
+    def send_records(self, records: list) -> None:
+        """Each of `records` as a TLS record of its own, all leaving together in one send."""
+        for record in records:
+            self._tls.write(record)
+        self._send_outgoing()
 
     def _receive(self) -> bytes:
         try:
@@ -154,8 +161,12 @@ class GatewayClient:
 
     # CSTP
 
+    @staticmethod
+    def frame(frame_type: int, payload: bytes = b"") -> bytes:
+        return b"STF\x01" + struct.pack(">HBB", len(payload), frame_type, 0) + payload
+
     def send_frame(self, frame_type: int, payload: bytes = b"") -> None:
-        self.send_bytes(b"STF\x01" + struct.pack(">HBB", len(payload), frame_type, 0) + payload)
+        self.send_bytes(self.frame(frame_type, payload))
 
     def read_frame(self):
         header = self._read_exactly(8)

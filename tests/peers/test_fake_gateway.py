@@ -158,6 +158,7 @@ class WholeSession(GatewayTestCase):
         self.assertEqual(tunnel_record["keepalive"], {"sent": 1, "answered": 1})
         self.assertEqual(tunnel_record["data_samples"], [packet.hex()])
         self.assertEqual(tunnel_record["frames_in"], {"0": 1, "4": 1, "7": 1})
+        self.assertEqual(tunnel_record["records_in"], 3)
         self.assertEqual(tunnel_record["end"], "client closed the connection")
 
 
@@ -257,7 +258,6 @@ class ClientFaults(GatewayTestCase):
     def test_frame_faults(self):
         cases = {
             "data frame that is not one IP packet": lambda c: c.send_frame(0, b"\x45\x00\x00"),
-            "bytes outside frames": lambda c: (c.send_bytes(b"xyz"), c.send_frame(0, PACKET)),
             "DPD-RESP without request": lambda c: c.send_frame(4, b"\x01"),
             "keep-alive without ours": lambda c: c.send_frame(7),
             "frame type a client never sends": lambda c: c.send_frame(3, b"\x01"),
@@ -268,6 +268,48 @@ class ClientFaults(GatewayTestCase):
                 client = self.open_tunnel(gateway)
                 send(client)
                 gateway.wait_for(lambda r: len(r["violations"]) == 1)
+
+
+class Records(GatewayTestCase):
+    """The client's side of a tunnel is taken one TLS record at a time, one whole frame each."""
+
+    def test_many_records_arriving_together_are_each_one_frame(self):
+        gateway = self.start()
+        client = self.open_tunnel(gateway)
+        packets = [icmp_echo_request("198.51.100.2", "198.51.100.1", 7, n)
+                   + bytes(n % 3 * 700) for n in range(300)]
+        packets = [p[:2] + len(p).to_bytes(2, "big") + p[4:] for p in packets]
+        client.send_records([client.frame(0, p) for p in packets])
+        record = gateway.wait_for(
+            lambda r: r["connections"][0]["tunnel"]["data_in"]["frames"] == len(packets))
+        tunnel = record["connections"][0]["tunnel"]
+        self.assertEqual(tunnel["records_in"], len(packets))
+        self.assertIsNone(tunnel["end"])
+        self.assertEqual(record["violations"], [])
+
+    def test_a_record_that_is_not_one_whole_frame_ends_the_tunnel(self):
+        data = GatewayClient.frame(0, PACKET)
+        cases = {
+            "bytes outside frames": [b"xyz", data],
+            "two frames in one record": [data + data],
+            "a frame over two records": [data[:20], data[20:]],
+            "a frame and the head of the next": [data + data[:8], data[8:]],
+        }
+        for name, records in cases.items():
+            with self.subTest(name):
+                gateway = self.start()
+                client = self.open_tunnel(gateway)
+                client.send_records(records)
+                # The gateway answers with its TLS close, as real ones do.
+                with self.assertRaises(ConnectionError):
+                    client.read_frame()
+                record = gateway.wait_for(lambda r: r["connections"][0]["tunnel"]["end"])
+                tunnel = record["connections"][0]["tunnel"]
+                self.assertTrue(tunnel["end"].startswith("protocol error: record 1 of "), tunnel["end"])
+                self.assertEqual(tunnel["data_in"]["frames"], 0)
+                self.assertEqual([v["what"] for v in record["violations"]],
+                                 ["tunnel 1: " + tunnel["end"]])
+                self.assertIn("protocol error", gateway.stderr())
 
 
 class Switches(GatewayTestCase):

@@ -13,6 +13,8 @@ namespace fast_gateway {
 namespace {
 
 constexpr std::size_t kReceiveArea = 256 * 1024;
+// The most plaintext a TLS record carries.
+constexpr std::size_t kLargestRecord = 16384;
 
 }  // namespace
 
@@ -142,19 +144,23 @@ bool TlsChannel::queue(std::span<const std::uint8_t> plaintext)
     return n == static_cast<int>(plaintext.size());
 }
 
-bool TlsChannel::receive(std::vector<std::uint8_t>& into)
+bool TlsChannel::receive(std::vector<std::uint8_t>& into, std::vector<std::size_t>& record_ends)
 {
     const auto fed = feed_input();
     if (fed == 0 || (fed < 0 && errno != EAGAIN)) {
         return false;
     }
     for (;;) {
+        // One SSL_read gives at most one record's plaintext, and this much room takes any record
+        // whole, so each read that gives bytes is exactly one record.
         const auto at = into.size();
-        into.resize(at + 16384);
+        into.resize(at + kLargestRecord);
         ERR_clear_error();
-        const int n = SSL_read(ssl_, into.data() + at, 16384);
+        const int n = SSL_read(ssl_, into.data() + at, static_cast<int>(kLargestRecord));
         into.resize(at + static_cast<std::size_t>(n > 0 ? n : 0));
-        if (n <= 0) {
+        if (n > 0) {
+            record_ends.push_back(into.size());
+        } else {
             collect_output();
             const int error = SSL_get_error(ssl_, n);
             return error == SSL_ERROR_WANT_READ;

@@ -34,13 +34,14 @@ public:
     bool write_all(std::span<const std::uint8_t> plaintext);
 
     // Non-blocking steps for the tunnel, once the socket is non-blocking: encrypts `plaintext` into
-    // the pending ciphertext; sends what the socket takes; receives what the socket holds and
-    // appends its plaintext to `into`. False when the connection ended or failed.
+    // the pending ciphertext; sends what the socket takes; receives what the socket holds, appends
+    // its plaintext to `into` and where each record's plaintext ends there to `record_ends`. False
+    // when the connection ended or failed.
     bool queue(std::span<const std::uint8_t> plaintext);
     bool send_pending();
     [[nodiscard]] bool has_pending() const { return pending_sent_ < pending_.size(); }
     [[nodiscard]] std::size_t pending_size() const { return pending_.size() - pending_sent_; }
-    bool receive(std::vector<std::uint8_t>& into);
+    bool receive(std::vector<std::uint8_t>& into, std::vector<std::size_t>& record_ends);
 
 private:
     // Moves what OpenSSL wrote into the pending ciphertext.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace fast_gateway {
@@ -70,46 +71,51 @@ public:
     }
 
 private:
-    // Takes what the client sent; false when the tunnel ended.
+    // Takes what the client sent, record by record; false when the tunnel ended.
     bool from_client()
     {
-        if (!channel_.receive(inbound_)) {
+        if (!channel_.receive(inbound_, record_ends_)) {
             return false;
         }
-        std::size_t at = 0;
-        bool ended = false;
-        while (!ended && inbound_.size() - at >= kHeaderSize) {
-            const auto* header = inbound_.data() + at;
-            if (std::memcmp(header, "STF\x01", 4) != 0 || header[7] != 0) {
-                ++at;  // not a frame: resynchronise
-                continue;
-            }
-            const std::size_t length = static_cast<std::size_t>(header[4]) << 8 | header[5];
-            if (inbound_.size() - at < kHeaderSize + length) {
-                break;
-            }
-            const auto* payload = header + kHeaderSize;
-            switch (static_cast<FrameType>(header[6])) {
-            case FrameType::data:
-                if (length > 0) {
-                    to_device_.add(payload, length);
-                }
-                break;
-            case FrameType::dpd_request:
-                answer_dpd(payload, length);
-                break;
-            case FrameType::disconnect:
-            case FrameType::terminate:
-                ended = true;
-                break;
-            default:
-                break;
-            }
-            at += kHeaderSize + length;
+        bool open = true;
+        std::size_t begin = 0;
+        for (const auto end : record_ends_) {
+            open = open && on_record(inbound_.data() + begin, end - begin);
+            begin = end;
         }
         to_device_.flush();
-        inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(at));
-        return !ended;
+        inbound_.clear();
+        record_ends_.clear();
+        return open;
+    }
+
+    // One record from the client. Real gateways take each record as exactly one whole frame and end
+    // the session on any other, and so does this one, so that a client that breaks the rule cannot
+    // pass the benchmark. False when the tunnel ended.
+    bool on_record(const std::uint8_t* record, std::size_t size)
+    {
+        const std::size_t length = size >= kHeaderSize ? static_cast<std::size_t>(record[4]) << 8 | record[5] : 0;
+        if (size < kHeaderSize || std::memcmp(record, "STF\x01", 4) != 0 || record[7] != 0 ||
+            size != kHeaderSize + length) {
+            std::fprintf(stderr, "fast_gateway: protocol error: a record of %zu bytes is not one whole frame\n", size);
+            return false;
+        }
+        const auto* payload = record + kHeaderSize;
+        switch (static_cast<FrameType>(record[6])) {
+        case FrameType::data:
+            if (length > 0) {
+                to_device_.add(payload, length);
+            }
+            return true;
+        case FrameType::dpd_request:
+            answer_dpd(payload, length);
+            return true;
+        case FrameType::disconnect:
+        case FrameType::terminate:
+            return false;
+        default:
+            return true;
+        }
     }
 
     void answer_dpd(const std::uint8_t* payload, std::size_t length)
@@ -151,6 +157,7 @@ private:
     TlsChannel& channel_;
     int tun_fd_;
     std::vector<std::uint8_t> inbound_;
+    std::vector<std::size_t> record_ends_;
     std::vector<std::uint8_t> batch_;
     SegmentMerge to_device_;
     SegmentSplit from_device_;

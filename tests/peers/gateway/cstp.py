@@ -30,37 +30,14 @@ def frame(frame_type: int, payload: bytes = b"") -> bytes:
     return MAGIC + struct.pack(">HBB", len(payload), frame_type, 0) + payload
 
 
-class FrameReader:
-    """Cuts whole frames out of the bytes received from the client.
-
-    Bytes that do not begin a valid header are skipped one at a time and counted in `skipped`:
-    a correct client never sends any, so the count is evidence of a framing fault.
-    """
-
-    def __init__(self):
-        self._buffer = bytearray()
-        self.skipped = 0
-
-    def feed(self, data: bytes) -> list:
-        """Adds received bytes and returns the (type, payload) of every frame they complete."""
-        self._buffer += data
-        frames = []
-        while len(self._buffer) >= HEADER_SIZE:
-            if self._buffer[:4] != MAGIC or self._buffer[7] != 0:
-                del self._buffer[0]
-                self.skipped += 1
-                continue
-            length, frame_type = struct.unpack_from(">HB", self._buffer, 4)
-            if len(self._buffer) < HEADER_SIZE + length:
-                break
-            frames.append((frame_type, bytes(self._buffer[HEADER_SIZE:HEADER_SIZE + length])))
-            del self._buffer[:HEADER_SIZE + length]
-        return frames
-
-    @property
-    def pending(self) -> int:
-        """Bytes received that do not yet form a whole frame."""
-        return len(self._buffer)
+def parse_record(record: bytes):
+    """(type, payload) when the record holds exactly one whole frame, else None."""
+    if len(record) < HEADER_SIZE or record[:4] != MAGIC or record[7] != 0:
+        return None
+    length, frame_type = struct.unpack_from(">HB", record, 4)
+    if len(record) != HEADER_SIZE + length:
+        return None
+    return frame_type, record[HEADER_SIZE:]
 
 
 def is_whole_ip_packet(payload: bytes) -> bool:

@@ -9,6 +9,7 @@ import weakref
 
 from . import cstp, login
 from .http_exchange import BadRequest, answer, endless_answer, read_request
+from .records import RecordMarkingSSLObject, RecordSplitter
 from .tunnel import DROP_MODES, Tunnel
 
 TUNNEL_PATH = "/CSCOSSLC/tunnel"
@@ -38,6 +39,7 @@ class Gateway:
         self._tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self._tls.load_cert_chain(options.cert, options.key)
         self._tls.sni_callback = self._note_server_name
+        self._tls.sslobject_class = RecordMarkingSSLObject
         if tun is not None:
             asyncio.get_running_loop().add_reader(tun.fd, self._on_tun_readable)
             recorder.data["tun"] = {"name": tun.name, "packets_in": 0, "packets_out": 0,
@@ -170,10 +172,10 @@ class Gateway:
         self._save_sessions()
         return token
 
-    async def run_tunnel(self, connection, reader, writer) -> str:
+    async def run_tunnel(self, connection, reader, writer, records) -> str:
         self.recorder.count("tunnels")
         number = self.recorder.data["counters"]["tunnels"]
-        tunnel = Tunnel(self, number, connection["id"], reader, writer)
+        tunnel = Tunnel(self, number, connection["id"], reader, writer, records)
         connection["tunnel"] = tunnel.record
         timed = [(delay, command) for only, delay, command in self.options.at
                  if only is None or only == number]
@@ -456,6 +458,10 @@ class Conversation:
         shape = self._options.endless_answers.get("tunnel")
         if shape is not None:
             return await self._send_endless(entry, shape, 200, "CONNECTED", headers)
+        # Set before the answer leaves: the client's first record may arrive, and be read, as soon
+        # as it has.
+        records = RecordSplitter(self._writer.get_extra_info("ssl_object"))
         self._writer.write(answer(200, "CONNECTED", headers))
         await self._writer.drain()
-        return await self._gateway.run_tunnel(self._connection, self._reader, self._writer)
+        return await self._gateway.run_tunnel(self._connection, self._reader, self._writer,
+                                              records)

@@ -4,6 +4,10 @@ Data frames from the client go into the gateway's TUN device (when it has one); 
 TUN device come back to the client as data frames through `Gateway`. Everything else the client
 sends must answer something we sent: a DPD-RESP carries the payload of our DPD-REQ, a keep-alive
 answers our keep-alive.
+
+The client's side is taken record by record, as real gateways take it: a TLS record that is not
+exactly one whole frame is a protocol error, which ends the tunnel with a TLS close. Our own side
+puts frames in records as it likes.
 """
 
 import asyncio
@@ -11,6 +15,7 @@ import collections
 import socket
 import ssl
 import struct
+import sys
 
 from . import cstp
 from .record import MAX_CONTROL_FRAMES, MAX_DATA_SAMPLES, MAX_SAMPLE_BYTES
@@ -22,13 +27,13 @@ DROP_MODES = ("reset", "close", "tls-close")
 
 
 class Tunnel:
-    def __init__(self, gateway, number: int, connection_id: int, reader, writer):
+    def __init__(self, gateway, number: int, connection_id: int, reader, writer, records):
         self._gateway = gateway
         self._recorder = gateway.recorder
         self._connection_id = connection_id
         self._reader = reader
         self._writer = writer
-        self._frames = cstp.FrameReader()
+        self._records = records
         self._pending_dpd = collections.deque()
         self._pending_keepalives = 0
         self._timers = []
@@ -44,7 +49,7 @@ class Tunnel:
             "dpd": [],
             "keepalive": {"sent": 0, "answered": 0},
             "sent": [],
-            "skipped_bytes": 0,
+            "records_in": 0,
             "ended_at": None,
             "end": None,
         }
@@ -64,17 +69,14 @@ class Tunnel:
                 if not data:
                     self._end("client closed the connection")
                     break
-                for frame_type, payload in self._frames.feed(data):
-                    self._on_frame(frame_type, payload)
-                self._note_skipped_bytes()
+                for record in self._records.feed(data):
+                    if not self._on_record(record):
+                        break
         except (ConnectionError, ssl.SSLError, OSError) as e:
             self._end(f"read error: {e}")
         finally:
             for timer in self._timers:
                 timer.cancel()
-            # A frame cut short by our own drop is not the client's fault.
-            if self._frames.pending and self.alive:
-                self._violation(f"{self._frames.pending} bytes of an unfinished frame at the end")
             self._end("ended")
 
     def _end(self, reason: str) -> None:
@@ -86,11 +88,22 @@ class Tunnel:
     def _violation(self, what: str) -> None:
         self._recorder.violation(self._connection_id, f"tunnel {self.number}: {what}")
 
-    def _note_skipped_bytes(self) -> None:
-        if self._frames.skipped != self.record["skipped_bytes"]:
-            self._violation(f"{self._frames.skipped - self.record['skipped_bytes']} bytes "
-                            "that begin no valid frame header")
-            self.record["skipped_bytes"] = self._frames.skipped
+    def _on_record(self, record: bytes) -> bool:
+        """Takes one record as one frame; False once a record that is not one has ended the tunnel."""
+        self.record["records_in"] += 1
+        frame = cstp.parse_record(record)
+        if frame is None:
+            self._protocol_error(f"record {self.record['records_in']} of {len(record)} bytes is "
+                                 f"not one whole frame (starts {record[:8].hex()})")
+            return False
+        self._on_frame(*frame)
+        return self.alive
+
+    def _protocol_error(self, what: str) -> None:
+        print(f"tunnel {self.number}: protocol error: {what}", file=sys.stderr, flush=True)
+        self._violation(f"protocol error: {what}")
+        self._end(f"protocol error: {what}")
+        self._writer.close()
 
     def _on_frame(self, frame_type: int, payload: bytes) -> None:
         counts = self.record["frames_in"]

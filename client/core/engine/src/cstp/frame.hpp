@@ -13,6 +13,9 @@ namespace halvane::engine {
 inline constexpr std::size_t kFrameHeaderSize = 8;
 inline constexpr std::size_t kMaxFramePayload = 0xffff;
 inline constexpr std::size_t kMaxFrameSize = kFrameHeaderSize + kMaxFramePayload;
+// The most plaintext one TLS record carries. The gateway takes each record as one whole frame, so
+// every frame we send must fit one; a packet from the adapter (at most its MTU) always does.
+inline constexpr std::size_t kMaxRecordFrameSize = 16384;
 
 // Frame types with a meaning of their own; every other value is skipped with its payload.
 namespace frame_type {

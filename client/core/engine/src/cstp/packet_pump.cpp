@@ -11,6 +11,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -55,6 +56,8 @@ PacketPump::PacketPump(asio::any_io_executor executor, std::unique_ptr<Adapter> 
 {
     // The bound is checked before each read, so the read that crosses it may add its frames on top.
     batch_.reserve(kBatchBound + kMaxFrameSize);
+    batch_frame_ends_.reserve(kBatchBound / kFrameHeaderSize);
+    batch_frames_.reserve(kBatchBound / kFrameHeaderSize);
 }
 
 asio::awaitable<RelayResult> PacketPump::run()
@@ -160,11 +163,19 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_adapter_read()
         co_return kShutdown;
     }
     batch_.clear();
+    batch_frame_ends_.clear();
     batch_packet_bytes_ = 0;
     frame_packets(std::span(read_area_).first(*result));
     const bool adapter_open = gather_waiting_packets();
     if (!batch_.empty()) {
-        if (auto end = co_await send_frames(batch_)) {
+        // The batch is complete, so the frames' places in it no longer move.
+        batch_frames_.clear();
+        std::size_t begin = 0;
+        for (const auto end : batch_frame_ends_) {
+            batch_frames_.emplace_back(batch_.data() + begin, end - begin);
+            begin = end;
+        }
+        if (auto end = co_await send_frames(batch_frames_)) {
             co_return end;
         }
         bytes_in_->fetch_add(batch_packet_bytes_, std::memory_order_relaxed);
@@ -218,9 +229,11 @@ void PacketPump::frame_packets(std::span<const std::uint8_t> fresh)
             break;
         case PacketCut::Kind::packet: {
             const auto packet = pending.subspan(offset, cut.length);
+            assert(kFrameHeaderSize + packet.size() <= kMaxRecordFrameSize);
             const auto at = batch_.size();
             batch_.resize(at + kFrameHeaderSize + packet.size());
             encode_frame(frame_type::CSTP_DATA, packet, std::span(batch_).subspan(at));
+            batch_frame_ends_.push_back(batch_.size());
             batch_packet_bytes_ += packet.size();
             offset += cut.length;
             break;
@@ -286,10 +299,9 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_control_frame(const Gatewa
     switch (frame.type) {
     case frame_type::DPD_REQ:
         sink_.print_line(ConsoleStream::out, "sending DPD-RESP, payload_size=" + std::to_string(frame.payload.size()));
-        co_return co_await send_frames(
-            encode_frame(frame_type::DPD_RESP, frame.payload, frame_area()));
+        co_return co_await send_frame(encode_frame(frame_type::DPD_RESP, frame.payload, frame_area()));
     case frame_type::CSTP_KEEPALIVE:
-        co_return co_await send_frames(kKeepAliveFrame);
+        co_return co_await send_frame(kKeepAliveFrame);
     case frame_type::CSTP_DISCONNECT:
     case frame_type::CSTP_TERMINATE:
         co_return kShutdown;
@@ -298,7 +310,14 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_control_frame(const Gatewa
     }
 }
 
-asio::awaitable<PacketPump::EndReason> PacketPump::send_frames(std::span<const std::uint8_t> frames)
+asio::awaitable<PacketPump::EndReason> PacketPump::send_frame(std::span<const std::uint8_t> frame)
+{
+    const asio::const_buffer message(frame.data(), frame.size());
+    auto end = co_await send_frames(std::span(&message, 1));
+    co_return end;
+}
+
+asio::awaitable<PacketPump::EndReason> PacketPump::send_frames(std::span<const asio::const_buffer> frames)
 {
     if (late_expiry_) {
         // An earlier write or flush finished just as its deadline passed: the cancellation found
@@ -307,7 +326,7 @@ asio::awaitable<PacketPump::EndReason> PacketPump::send_frames(std::span<const s
         co_await asio::this_coro::reset_cancellation_state();
     }
     deadline_.start();
-    const auto written = co_await stream_->write_all(asio::buffer(frames.data(), frames.size()));
+    const auto written = co_await stream_->write_messages(frames);
     if (auto end = bounded_end(written, "write to TLS timed out", "write to TLS failed")) {
         co_return end;
     }

@@ -73,8 +73,10 @@ private:
     // Writes the packets of the data frames taken so far into the adapter and counts those it took.
     EndReason write_incoming_packets();
     asio::awaitable<EndReason> on_control_frame(const GatewayFrame& frame);
-    // Writes `frames` in one piece and flushes them, each under its own deadline.
-    asio::awaitable<EndReason> send_frames(std::span<const std::uint8_t> frames);
+    // Writes `frames`, each as a message of its own, and flushes them; the write and the flush each
+    // under their own deadline.
+    asio::awaitable<EndReason> send_frames(std::span<const asio::const_buffer> frames);
+    asio::awaitable<EndReason> send_frame(std::span<const std::uint8_t> frame);
     // Ends a write or flush under the deadline: nothing when it succeeded, else the text for a time-out
     // or for a failure.
     EndReason bounded_end(const IoResult<void>& done, std::string_view timed_out, std::string_view failed);
@@ -102,9 +104,12 @@ private:
 
     // The answers to the gateway's requests are built here, one at a time.
     std::unique_ptr<std::uint8_t[]> frame_area_;
-    // The data frames of the packets taken in one cycle, sent with one write, and the sum of those
-    // packets' lengths, counted once the write and its flush have succeeded.
+    // The data frames of the packets taken in one cycle, sent with one write, where each of them
+    // ends, and the sum of those packets' lengths, counted once the write and its flush have
+    // succeeded.
     std::vector<std::uint8_t> batch_;
+    std::vector<std::size_t> batch_frame_ends_;
+    std::vector<asio::const_buffer> batch_frames_;
     std::uint64_t batch_packet_bytes_ = 0;
     // The payloads of the data frames taken from the gateway buffer and not yet written.
     std::vector<asio::const_buffer> incoming_packets_;

@@ -53,7 +53,7 @@ asio::awaitable<HttpResult<HttpResponse>> HttpConnection::send_request(std::stri
 
 asio::awaitable<HttpResult<void>> HttpConnection::write_request(const std::string& request)
 {
-    const auto written = co_await with_timeout(timeouts_.write_timeout, stream_.write_all(asio::buffer(request)));
+    const auto written = co_await with_timeout(timeouts_.write_timeout, stream_.write_message(asio::buffer(request)));
     if (!written) {
         co_return std::unexpected(HttpError::timed_out());
     }

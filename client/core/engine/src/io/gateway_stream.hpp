@@ -6,6 +6,7 @@
 #include <boost/asio/buffer.hpp>
 
 #include <cstddef>
+#include <span>
 
 namespace halvane::engine {
 
@@ -25,8 +26,16 @@ public:
     // is asio::error::eof; a connection that ends any other way is an error.
     virtual asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) = 0;
 
-    // Writes every byte of `bytes` or fails.
-    virtual asio::awaitable<IoResult<void>> write_all(asio::const_buffer bytes) = 0;
+    // Writes `messages` whole and in order, or fails. Each message travels as a unit of its own: over
+    // TLS in records of its own, exactly one when it fits a record (16 KiB). The gateway takes each
+    // record of the tunnel as one whole frame, so every frame must be a message of its own.
+    virtual asio::awaitable<IoResult<void>> write_messages(std::span<const asio::const_buffer> messages) = 0;
+
+    asio::awaitable<IoResult<void>> write_message(asio::const_buffer message)
+    {
+        auto written = co_await write_messages(std::span(&message, 1));
+        co_return written;
+    }
 
     // Pushes everything written so far towards the gateway.
     virtual asio::awaitable<IoResult<void>> flush() = 0;

@@ -18,7 +18,10 @@ public:
     }
 
     asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) override;
-    asio::awaitable<IoResult<void>> write_all(asio::const_buffer bytes) override { return stream_->write_all(bytes); }
+    asio::awaitable<IoResult<void>> write_messages(std::span<const asio::const_buffer> messages) override
+    {
+        return stream_->write_messages(messages);
+    }
     asio::awaitable<IoResult<void>> flush() override { return stream_->flush(); }
 
 private:

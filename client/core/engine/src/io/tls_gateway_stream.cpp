@@ -212,12 +212,28 @@ asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable
     co_return total;
 }
 
-asio::awaitable<IoResult<void>> TlsGatewayStream::write_all(asio::const_buffer bytes)
+asio::awaitable<IoResult<void>> TlsGatewayStream::write_messages(std::span<const asio::const_buffer> messages)
 {
-    if (bytes.size() != 0) {
-        const auto encrypted = co_await encrypt(bytes);
-        if (!encrypted) {
-            co_return encrypted;
+    for (const auto& message : messages) {
+        if (message.size() == 0) {
+            continue;
+        }
+        // Encrypting is synchronous; only a message that OpenSSL cannot take yet costs a wait.
+        for (auto encrypted = encrypt(message); encrypted != Encrypted::done; encrypted = encrypt(message)) {
+            if (encrypted == Encrypted::failed) {
+                co_return std::unexpected(failure_of(SSL_ERROR_SSL));
+            }
+            // A message after the handshake (a large ticket, say) has come in part: OpenSSL writes
+            // once it has the rest. Whatever the gateway may be waiting for leaves first, and the
+            // retry passes the same bytes, as OpenSSL requires.
+            const auto sent = co_await send_output();
+            if (!sent) {
+                co_return sent;
+            }
+            const auto more = co_await more_input();
+            if (!more) {
+                co_return more;
+            }
         }
     }
     co_return co_await send_output();
@@ -225,31 +241,17 @@ asio::awaitable<IoResult<void>> TlsGatewayStream::write_all(asio::const_buffer b
 
 asio::awaitable<IoResult<void>> TlsGatewayStream::flush() { co_return IoResult<void>{}; }
 
-asio::awaitable<IoResult<void>> TlsGatewayStream::encrypt(asio::const_buffer bytes)
+TlsGatewayStream::Encrypted TlsGatewayStream::encrypt(asio::const_buffer message)
 {
-    for (;;) {
-        ERR_clear_error();
-        std::size_t written = 0;
-        const int done = SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &written);
-        if (done == 1) {
-            co_return IoResult<void>{};
-        }
-        const int kind = SSL_get_error(ssl_.get(), done);
-        if (kind != SSL_ERROR_WANT_READ) {
-            co_return std::unexpected(failure_of(kind));
-        }
-        // A message after the handshake (a large ticket, say) has come in part: OpenSSL writes once it
-        // has the rest. Whatever the gateway may be waiting for leaves first, and the retry passes the
-        // same bytes, as OpenSSL requires.
-        const auto sent = co_await send_output();
-        if (!sent) {
-            co_return sent;
-        }
-        const auto more = co_await more_input();
-        if (!more) {
-            co_return more;
-        }
+    // One call makes one record of up to 16 KiB (OpenSSL's largest fragment); a larger message is
+    // cut into several.
+    ERR_clear_error();
+    std::size_t written = 0;
+    const int done = SSL_write_ex(ssl_.get(), message.data(), message.size(), &written);
+    if (done == 1) {
+        return Encrypted::done;
     }
+    return SSL_get_error(ssl_.get(), done) == SSL_ERROR_WANT_READ ? Encrypted::wants_input : Encrypted::failed;
 }
 
 asio::awaitable<IoResult<void>> TlsGatewayStream::more_input()

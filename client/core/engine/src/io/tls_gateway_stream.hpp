@@ -12,6 +12,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,9 @@ public:
     ~TlsGatewayStream() override;
 
     asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) override;
-    // Encrypts all of `bytes` and sends the records, together with anything a read left to send.
-    asio::awaitable<IoResult<void>> write_all(asio::const_buffer bytes) override;
+    // Encrypts each message into records of its own and sends them all, together with anything a
+    // read left to send, in as few sends as the socket takes.
+    asio::awaitable<IoResult<void>> write_messages(std::span<const asio::const_buffer> messages) override;
     // A write sends everything before it completes, so there is nothing to push.
     asio::awaitable<IoResult<void>> flush() override;
 
@@ -60,9 +62,11 @@ private:
     // us, or, when a receive is already on its way, waits for that one's bytes. Success means there
     // may be new input to try; the TCP end is stream_truncated.
     asio::awaitable<IoResult<void>> more_input();
-    // Hands `bytes` to OpenSSL, which adds their records to the output buffer. Waits for input when
-    // OpenSSL must first read the rest of a message from the gateway.
-    asio::awaitable<IoResult<void>> encrypt(asio::const_buffer bytes);
+    // Hands `message` to OpenSSL, which adds its records to the output buffer: one record when it
+    // fits one, as a tunnel frame does. OpenSSL may first need the rest of a message from the
+    // gateway; a failure leaves its reason queued in OpenSSL.
+    enum class Encrypted { done, wants_input, failed };
+    Encrypted encrypt(asio::const_buffer message);
     // Sends the output buffer whole, with what is added while it waits; a send already on its way is
     // waited for first.
     asio::awaitable<IoResult<void>> send_output();

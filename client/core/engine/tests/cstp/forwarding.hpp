@@ -46,10 +46,10 @@ public:
     {
         return inner_.read_some(into);
     }
-    asio::awaitable<IoResult<void>> write_all(asio::const_buffer bytes) override
+    asio::awaitable<IoResult<void>> write_messages(std::span<const asio::const_buffer> messages) override
     {
         co_await take_turns();
-        co_return co_await inner_.write_all(bytes);
+        co_return co_await inner_.write_messages(messages);
     }
     asio::awaitable<IoResult<void>> flush() override
     {

@@ -41,4 +41,12 @@ inline std::string frame(int type, const std::string& payload, int reserved = 0)
     return "STF" + bytes({0x01}) + u16(payload.size()) + bytes({type, reserved}) + payload;
 }
 
+// Whether `record` holds exactly one whole frame, as the gateway requires of every TLS record.
+inline bool is_one_whole_frame(const std::string& record)
+{
+    return record.size() >= 8 && record.starts_with("STF\x01") && record[7] == 0 &&
+           (static_cast<std::size_t>(static_cast<unsigned char>(record[4])) << 8 |
+            static_cast<unsigned char>(record[5])) + 8 == record.size();
+}
+
 }  // namespace halvane::engine::test

@@ -145,5 +145,70 @@ TEST_F(RelayTunnelWithTunAdapter, CarriesDatagramsBetweenProgramsAndTheGateway)
     });
 }
 
+// A burst from programs leaves the adapter faster than single packets can go: the pump sends it in
+// batches, and still every frame travels as a TLS record of its own, as the gateway demands.
+TEST_F(RelayTunnelWithTunAdapter, ABurstReachesTheGatewayOneFramePerRecordInOrder)
+{
+    inside([] {
+        ASSERT_NO_FATAL_FAILURE(prepare_namespace());
+        asio::io_context io;
+        LoopbackTls tls;
+        auto [client, server] = tls.connect(io, io);
+        RecordingSink sink;
+        auto adapter = TunAdapter::create(io.get_executor(), adapter_settings(), sink);
+        ASSERT_TRUE(adapter) << adapter.error();
+
+        // Small and MTU-sized datagrams mixed, each naming its place; all of them wait in the
+        // device before the pump first reads.
+        constexpr int kBurst = 240;
+        constexpr std::size_t kLargestPayload = 1472 - 28;
+        std::vector<std::string> sent;
+        UdpSocket sender;
+        const auto to = endpoint(kRemoteAddress, kRemotePort);
+        for (int i = 0; i < kBurst; ++i) {
+            auto payload = std::to_string(i) + ":";
+            payload.resize(i % 3 == 0 ? 40 + i % 50 : kLargestPayload, static_cast<char>('a' + i % 26));
+            ASSERT_EQ(::sendto(sender.fd(), payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                               sizeof(to)),
+                      static_cast<ssize_t>(payload.size()))
+                << std::strerror(errno);
+            sent.push_back(std::move(payload));
+        }
+
+        std::optional<RelayResult> result;
+        auto token = CancellationToken::make();
+        std::vector<std::string> arrived;
+        std::size_t records = 0;
+        bool running_after_burst = false;
+        asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+            while (arrived.size() < sent.size()) {
+                const auto record = co_await read_record(server);
+                ++records;
+                if (!is_one_whole_frame(record)) {
+                    ADD_FAILURE() << "record " << records << " of " << record.size() << " bytes is not one whole frame";
+                    break;
+                }
+                const std::vector<unsigned char> packet(record.begin() + 8, record.end());
+                if (record[6] == 0) {
+                    arrived.push_back(udp_payload_to(packet, kRemoteAddress).value_or("not a datagram"));
+                }
+            }
+            running_after_burst = !result.has_value();
+            token->cancel();
+        }, [](std::exception_ptr failure) { EXPECT_FALSE(failure); });
+        asio::co_spawn(io,
+                       relay_tunnel(std::move(*adapter), std::move(client), 3s, token, make_byte_counter(),
+                                    make_byte_counter(), sink),
+                       [&](std::exception_ptr, RelayResult outcome) { result = outcome; });
+        io.run_for(30s);
+
+        EXPECT_EQ(arrived, sent);
+        EXPECT_EQ(records, sent.size());
+        EXPECT_TRUE(running_after_burst);
+        ASSERT_TRUE(result) << "the pump did not end";
+        EXPECT_TRUE(result->has_value()) << result->error();
+    });
+}
+
 }  // namespace
 }  // namespace halvane::engine::test

@@ -338,6 +338,10 @@ TEST_P(RelayTunnelCase, HandlesItsInputAndEndsAsExpected)
         EXPECT_TRUE(result.has_value()) << result.error();
     }
     EXPECT_EQ(h.gateway.written(), c.sent);
+    // Each frame goes to the stream as a message of its own, which TLS makes a record of its own.
+    for (const auto& message : h.gateway.messages()) {
+        EXPECT_TRUE(is_one_whole_frame(message)) << "a message of " << message.size() << " bytes";
+    }
     EXPECT_EQ(h.adapter.packets(), c.packets);
     EXPECT_EQ(h.bytes_in->load(), c.bytes_in);
     EXPECT_EQ(h.bytes_out->load(), c.bytes_out);

@@ -11,7 +11,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
 #include <gtest/gtest.h>
@@ -68,8 +67,9 @@ protected:
     RecordingSink sink;
 };
 
-// Reads the client's frames until `wanted` whole ones have arrived; gives the data payloads and counts
-// the answers.
+// Reads the client's frames until `wanted` whole ones have arrived, record by record as a gateway
+// does, which takes every record as exactly one whole frame; gives the data payloads and counts the
+// answers.
 struct ClientFrames {
     std::vector<std::string> data;
     std::vector<std::string> dpd_answers;
@@ -80,13 +80,14 @@ struct ClientFrames {
 asio::awaitable<ClientFrames> read_client_frames(TlsStream& server, std::size_t wanted)
 {
     ClientFrames frames;
-    std::string header(8, '\0');
     while (frames.count() < wanted) {
-        co_await asio::async_read(server, asio::buffer(header), asio::use_awaitable);
-        EXPECT_EQ(header.substr(0, 4), "STF\x01");
-        std::string payload(static_cast<unsigned char>(header[4]) << 8 | static_cast<unsigned char>(header[5]), '\0');
-        co_await asio::async_read(server, asio::buffer(payload), asio::use_awaitable);
-        switch (header[6]) {
+        const auto record = co_await read_record(server);
+        if (!is_one_whole_frame(record)) {
+            ADD_FAILURE() << "a record of " << record.size() << " bytes that is not one whole frame";
+            co_return frames;
+        }
+        const auto payload = record.substr(8);
+        switch (record[6]) {
         case 0:
             frames.data.push_back(payload);
             break;
@@ -97,7 +98,7 @@ asio::awaitable<ClientFrames> read_client_frames(TlsStream& server, std::size_t 
             ++frames.keep_alives;
             break;
         default:
-            ADD_FAILURE() << "unexpected frame type " << int(header[6]);
+            ADD_FAILURE() << "unexpected frame type " << int(record[6]);
         }
     }
     co_return frames;

@@ -56,7 +56,7 @@ asio::awaitable<Bytes> read_piece(GatewayStream& stream)
 
 asio::awaitable<void> write(GatewayStream& stream, std::string_view text)
 {
-    const auto written = co_await stream.write_all(asio::buffer(text));
+    const auto written = co_await stream.write_message(asio::buffer(text));
     require(written.has_value(), "write: " + (written ? std::string() : written.error().message()));
 }
 

@@ -98,7 +98,7 @@ TEST_F(TlsGatewayStreamTest, CarriesMegabytesBothWaysAtOnce)
         // Pieces of uneven sizes, none a multiple of a record.
         for (std::size_t at = 0, piece = 1000; at < kSize; at += piece, piece = piece * 3 % 200'003 + 1) {
             piece = std::min(piece, kSize - at);
-            const auto written = co_await client->write_all(asio::buffer(upward.data() + at, piece));
+            const auto written = co_await client->write_message(asio::buffer(upward.data() + at, piece));
             if (!written) {
                 co_return;
             }
@@ -112,6 +112,38 @@ TEST_F(TlsGatewayStreamTest, CarriesMegabytesBothWaysAtOnce)
     EXPECT_TRUE(client_wrote);
     EXPECT_TRUE(at_server == upward);
     EXPECT_TRUE(at_client == downward);
+}
+
+TEST_F(TlsGatewayStreamTest, EachMessageOfAWriteIsARecordOfItsOwn)
+{
+    auto [client, server] = tls.connect(io, io);
+    // Sizes around the frames of a tunnel and up to the largest record, many to one write.
+    std::vector<std::vector<std::uint8_t>> messages;
+    for (int round = 0; round < 20; ++round) {
+        for (const std::size_t size : {1, 8, 28, 1480, 16'384, 7, 9'000, 1'500}) {
+            messages.push_back(pattern(size, static_cast<std::uint8_t>(messages.size())));
+        }
+    }
+    std::vector<asio::const_buffer> buffers;
+    for (const auto& message : messages) {
+        buffers.emplace_back(asio::buffer(message));
+    }
+    std::optional<IoResult<void>> written;
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> { written = co_await client->write_messages(buffers); },
+                   asio::detached);
+    std::vector<std::string> records;
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+        while (records.size() < messages.size()) {
+            records.push_back(co_await read_record(server));
+        }
+    }, asio::detached);
+    run();
+
+    ASSERT_TRUE(written && *written);
+    ASSERT_EQ(records.size(), messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(records[i], std::string(messages[i].begin(), messages[i].end())) << "message " << i;
+    }
 }
 
 TEST_F(TlsGatewayStreamTest, OnlyTheGatewaysClosingAlertIsTheEnd)

@@ -3,6 +3,7 @@
 #include "test_pki.hpp"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include <stdexcept>
@@ -48,6 +49,15 @@ std::pair<std::unique_ptr<TlsGatewayStream>, TlsStream> LoopbackTls::connect(
         throw std::runtime_error("TLS handshake failed: " + (!shaken ? shaken.error() : server_error).message());
     }
     return {std::move(*shaken), std::move(server)};
+}
+
+asio::awaitable<std::string> read_record(TlsStream& stream)
+{
+    // More than the largest record's plaintext (16 KiB), so that no record is handed over in parts.
+    std::string record(17 * 1024, '\0');
+    const auto n = co_await stream.async_read_some(asio::buffer(record), asio::use_awaitable);
+    record.resize(n);
+    co_return record;
 }
 
 }  // namespace halvane::engine::test

@@ -2,12 +2,14 @@
 
 #include "io/tls_gateway_stream.hpp"
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace halvane::engine::test {
@@ -38,5 +40,10 @@ private:
     asio::ssl::context server_context_;
     asio::ssl::context client_context_;
 };
+
+// The plaintext of the next TLS record from the other end, whole, as a gateway that takes the tunnel
+// record by record sees it: asio's TLS stream reads with one SSL_read, and OpenSSL hands over at
+// most one record's plaintext per SSL_read. Throws when the read fails.
+asio::awaitable<std::string> read_record(TlsStream& stream);
 
 }  // namespace halvane::engine::test

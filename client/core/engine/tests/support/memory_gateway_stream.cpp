@@ -33,7 +33,7 @@ asio::awaitable<IoResult<std::size_t>> MemoryGatewayStream::read_some(asio::muta
     return input_.read(into);
 }
 
-asio::awaitable<IoResult<void>> MemoryGatewayStream::write_all(asio::const_buffer bytes)
+asio::awaitable<IoResult<void>> MemoryGatewayStream::write_messages(std::span<const asio::const_buffer> messages)
 {
     if (hang_writes_) {
         co_return co_await hang();
@@ -41,7 +41,10 @@ asio::awaitable<IoResult<void>> MemoryGatewayStream::write_all(asio::const_buffe
     if (write_error_) {
         co_return std::unexpected(*write_error_);
     }
-    written_.append(static_cast<const char*>(bytes.data()), bytes.size());
+    for (const auto& message : messages) {
+        messages_.emplace_back(static_cast<const char*>(message.data()), message.size());
+        written_ += messages_.back();
+    }
     co_return IoResult<void>{};
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvane::engine::test {
 
@@ -32,11 +33,13 @@ public:
     void hang_flush(bool hang) { hang_flush_ = hang; }
 
     [[nodiscard]] const std::string& written() const { return written_; }
+    // Every message written, one by one: each stands for a TLS record.
+    [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
     [[nodiscard]] std::size_t reads() const { return input_.reads(); }
     [[nodiscard]] std::size_t flushes() const { return flushes_; }
 
     asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) override;
-    asio::awaitable<IoResult<void>> write_all(asio::const_buffer bytes) override;
+    asio::awaitable<IoResult<void>> write_messages(std::span<const asio::const_buffer> messages) override;
     asio::awaitable<IoResult<void>> flush() override;
 
 private:
@@ -46,6 +49,7 @@ private:
     asio::any_io_executor executor_;
     ChunkFeed input_;
     std::string written_;
+    std::vector<std::string> messages_;
     std::optional<boost::system::error_code> write_error_;
     std::optional<boost::system::error_code> flush_error_;
     bool hang_writes_ = false;
