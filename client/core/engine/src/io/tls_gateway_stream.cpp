@@ -169,8 +169,11 @@ asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable
     // OpenSSL gives one record's plaintext per call; all that has already arrived goes out together.
     auto* const area = static_cast<std::uint8_t*>(into.data());
     std::size_t total = 0;
+    // SSL_get_error needs a queue that held nothing before the call; a call that succeeds adds
+    // nothing, so the queue is cleared only where another coroutine may have run meanwhile, not for
+    // every record.
+    ERR_clear_error();
     while (total < into.size()) {
-        ERR_clear_error();
         std::size_t n = 0;
         const int done = SSL_read_ex(ssl_.get(), area + total, into.size() - total, &n);
         if (done == 1) {
@@ -204,6 +207,7 @@ asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable
         if (!more) {
             co_return std::unexpected(more.error());
         }
+        ERR_clear_error();
     }
     const auto answered = co_await send_answers();
     if (!answered) {
@@ -214,6 +218,7 @@ asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable
 
 asio::awaitable<IoResult<void>> TlsGatewayStream::write_messages(std::span<const asio::const_buffer> messages)
 {
+    ERR_clear_error();
     for (const auto& message : messages) {
         if (message.size() == 0) {
             continue;
@@ -234,6 +239,7 @@ asio::awaitable<IoResult<void>> TlsGatewayStream::write_messages(std::span<const
             if (!more) {
                 co_return more;
             }
+            ERR_clear_error();
         }
     }
     co_return co_await send_output();
@@ -244,8 +250,7 @@ asio::awaitable<IoResult<void>> TlsGatewayStream::flush() { co_return IoResult<v
 TlsGatewayStream::Encrypted TlsGatewayStream::encrypt(asio::const_buffer message)
 {
     // One call makes one record of up to 16 KiB (OpenSSL's largest fragment); a larger message is
-    // cut into several.
-    ERR_clear_error();
+    // cut into several. The caller clears OpenSSL's error queue, once for a whole batch.
     std::size_t written = 0;
     const int done = SSL_write_ex(ssl_.get(), message.data(), message.size(), &written);
     if (done == 1) {
