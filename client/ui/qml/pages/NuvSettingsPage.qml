@@ -26,31 +26,39 @@ Page {
         anchors.topMargin: 16
         spacing: 12
 
-        // Header: the arrow and the title both lead back.
+        // Header: the arrow, the gap and the title are one control that leads back.
         RowLayout {
             Layout.leftMargin: 12
             Layout.rightMargin: 16
-            spacing: 4
-            ToolButton {
+            AbstractButton {
+                id: header
                 objectName: "settingsBack"
+                hoverEnabled: true
                 Accessible.name: page.strings.loginSectionTitle
-                onClicked: settings.leave()
-                contentItem: Item {
-                    implicitWidth: 24
-                    implicitHeight: 24
-                    SettingsIcon { anchors.fill: parent; kind: "back"; color: "#111827" }
-                }
-            }
-            Label {
-                objectName: "settingsTitle"
-                text: page.strings.settingsPageTitle
-                font.pixelSize: 22
-                font.bold: true
-                color: "#111827"
+                Accessible.description: page.strings.settingsPageTitle
                 Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: settings.leave()
-                TapHandler { onTapped: settings.leave() }
+                Accessible.onPressAction: clicked()
+                onClicked: settings.leave()
+                background: Rectangle {
+                    radius: 8
+                    color: header.hovered ? "#E5E7EB" : "transparent"
+                }
+                contentItem: RowLayout {
+                    spacing: 4
+                    // The arrow in a square of the size of a tool button, as the style draws one.
+                    Item {
+                        implicitWidth: 48
+                        implicitHeight: 48
+                        SettingsIcon { anchors.centerIn: parent; width: 24; height: 24; kind: "back"; color: "#111827" }
+                    }
+                    Label {
+                        objectName: "settingsTitle"
+                        text: page.strings.settingsPageTitle
+                        font.pixelSize: 22
+                        font.bold: true
+                        color: "#111827"
+                    }
+                }
             }
             Item { Layout.fillWidth: true }
         }
