@@ -45,11 +45,11 @@ Page {
                 }
                 contentItem: RowLayout {
                     spacing: 4
-                    // The arrow in a square of the size of a tool button, as the style draws one.
+                    // The arrow as the style's tool button draws it: a 48-pixel square, 6 pixels of padding.
                     Item {
                         implicitWidth: 48
                         implicitHeight: 48
-                        SettingsIcon { anchors.centerIn: parent; width: 24; height: 24; kind: "back"; color: "#111827" }
+                        SettingsIcon { anchors.fill: parent; anchors.margins: 6; kind: "back"; color: "#111827" }
                     }
                     Label {
                         objectName: "settingsTitle"

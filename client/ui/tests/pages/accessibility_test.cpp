@@ -340,11 +340,18 @@ TEST_P(ScreenTest, NamesEveryControlAndSaysEveryText) {
         if (here) {
             const QString name = QString::fromUtf8(chinese ? control.chinese : control.english);
             QAccessibleInterface* node = control.kind == Kind::field ? view.findField(name) : view.findControl(name);
-            ASSERT_NE(node, nullptr) << name.toStdString() << " not found; shown: " << view.describe().toStdString();
+            if (!node) {
+                ADD_FAILURE() << name.toStdString() << " not found; shown: " << view.describe().toStdString();
+                continue;
+            }
             EXPECT_EQ(node->state().checkable, control.kind == Kind::checkBox) << name.toStdString();
         }
     }
     EXPECT_EQ(view.unspokenTexts(), QStringList());
+    if (screen == Screen::signIn) {
+        // The product name is drawn as a shape, not as a text.
+        EXPECT_TRUE(view.spokenTexts().contains(shown.frame().title()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ScreenTest,
