@@ -36,7 +36,6 @@ Page {
                 hoverEnabled: true
                 Accessible.name: page.strings.loginSectionTitle
                 Accessible.description: page.strings.settingsPageTitle
-                Accessible.role: Accessible.Button
                 Accessible.onPressAction: clicked()
                 onClicked: settings.leave()
                 background: Rectangle {

@@ -36,7 +36,6 @@ Page {
                 implicitHeight: 40
                 hoverEnabled: true
                 Accessible.name: appState.strings.loginSectionTitle
-                Accessible.role: Accessible.Button
                 Accessible.onPressAction: clicked()
                 onClicked: article.goBack()
                 background: Rectangle {

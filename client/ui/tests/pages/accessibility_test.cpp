@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <functional>
 
 #include "accessible_view.hpp"
@@ -273,9 +272,9 @@ const std::vector<Control>& controls() {
          [](Test& t) { return t.itemSays("shareDiagnosticsRowBox", "checked", false); }},
         {Screen::settingsAdvanced, "Prevent IPv6 address detection while connected", "连接时阻止 IPv6 地址暴露", checkBox,
          [](Test& t) { return t.itemSays("ipv6RowBox", "checked", false); }},
-        // Built disabled: it answers nothing.
+        // Built disabled: a press changes nothing, as a click does.
         {Screen::settingsAdvanced, "Only use Halvane DNS servers while connected", "连接时仅使用 Halvane DNS 服务器",
-         checkBox, nullptr},
+         checkBox, [](Test& t) { return t.itemSays("dnsRowBox", "checked", true); }},
         {Screen::settingsAbout, "Privacy Policy", "隐私政策", button,
          [](Test& t) { return articleShown(t, "Privacy Policy"); }},
         {Screen::settingsAbout, "Service Agreement", "服务协议", button,
@@ -315,7 +314,7 @@ TEST_P(PressTest, DoesWhatAClickDoes) {
     EXPECT_EQ(node->state().checkable, control.kind == Kind::checkBox);
     ASSERT_TRUE(testing::press(node));
     EXPECT_TRUE(waitUntil([&] { return control.pressed(*this); }));
-    // The effect happens once, not twice, and stays.
+    // The effect stays (a bar's action counts that it ran once).
     testing::runEventsFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(control.pressed(*this));
 }

@@ -1,5 +1,7 @@
 #include "accessible_view.hpp"
 
+#include <algorithm>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QQuickItem>
