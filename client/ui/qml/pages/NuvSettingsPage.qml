@@ -38,16 +38,19 @@ Page {
                 Accessible.description: page.strings.settingsPageTitle
                 Accessible.onPressAction: clicked()
                 onClicked: settings.leave()
-                background: Rectangle {
-                    radius: 8
-                    color: header.hovered ? "#E5E7EB" : "transparent"
-                }
+                background: null
                 contentItem: RowLayout {
                     spacing: 4
-                    // The arrow as the style's tool button draws it: a 48-pixel square, 6 pixels of padding.
+                    // The arrow as the style's tool button draws it: a 48-pixel square, 6 pixels of
+                    // padding, a round shade under the pointer.
                     Item {
                         implicitWidth: 48
                         implicitHeight: 48
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: width / 2
+                            color: header.hovered ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
+                        }
                         SettingsIcon { anchors.fill: parent; anchors.margins: 6; kind: "back"; color: "#111827" }
                     }
                     Label {
