@@ -28,6 +28,7 @@ Item {
     // Above every page: a bar stays while the pages change beneath it.
     MessageBarHost {
         messenger: appState.messenger
+        dismissName: appState.accessibleNames.dismissMessage
     }
 
     DialogHost {

@@ -25,6 +25,7 @@ class TessmoorAppState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString localeName READ localeName NOTIFY localeChanged)
     Q_PROPERTY(QVariantMap strings READ strings NOTIFY localeChanged)
+    Q_PROPERTY(QVariantMap accessibleNames READ accessibleNames NOTIFY localeChanged)
     Q_PROPERTY(QObject* router READ routerObject CONSTANT)
     Q_PROPERTY(QObject* messenger READ messengerObject CONSTANT)
     Q_PROPERTY(QObject* dialogs READ dialogsObject CONSTANT)
@@ -54,6 +55,7 @@ public:
     QString localeName() const { return locale_.name(); }
     const AppLocalizations& localizations() const { return localizations_; }
     QVariantMap strings() const { return localizations_.allTexts(); }
+    QVariantMap accessibleNames() const { return localizations_.allAccessibleNames(); }
     AppRouter* router() const { return router_.get(); }
     // The app-wide messenger: its bars outlive the screens that show them.
     Messenger& messenger() { return messenger_; }

@@ -175,10 +175,10 @@ def walk(tour: Tour, web: FakeWebApi):
         tour.press(tab)
         tour.screenshot(f"settings_{tab.lower()}")
     tour.press("Privacy Policy")
-    tour.expect("Privacy Policy", role="push button")
+    # The article's title is a text beside its back control.
+    tour.expect("Privacy Policy", role="label")
     tour.screenshot("article", settle=2.0)
-    # The article's back row carries the article's title.
-    tour.press("Privacy Policy")
+    tour.press("Back")
     tour.expect("Current version")
     tour.screenshot("settings_after_article")
 

@@ -78,6 +78,7 @@ Page {
                         Layout.fillWidth: true
                         text: page.strings.loginSectionTitle
                         Accessible.name: text
+                        Accessible.onPressAction: clicked()
                         hoverEnabled: true
                         onClicked: login.back()
                         contentItem: RowLayout {
@@ -107,6 +108,9 @@ Page {
                         Item {
                             objectName: "brandName"
                             readonly property string text: appState.title
+                            // Drawn as a shape: it says its text as a label does.
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.preferredWidth: nameMetrics.advanceWidth
                             Layout.preferredHeight: nameMetrics.height
                             TextMetrics {
@@ -205,7 +209,9 @@ Page {
                                     width: 32
                                     height: 32
                                     focusPolicy: Qt.NoFocus
-                                    Accessible.name: login.passwordHidden ? "Show password" : "Hide password"
+                                    Accessible.name: login.passwordHidden ? appState.accessibleNames.showPassword
+                                                                          : appState.accessibleNames.hidePassword
+                                    Accessible.onPressAction: clicked()
                                     onClicked: login.togglePasswordHidden()
                                     contentItem: LineIcon {
                                         name: login.passwordHidden ? "eyeOff" : "eye"
@@ -222,6 +228,9 @@ Page {
                                     text: page.strings.rememberLoginState
                                     checked: login.rememberLogin
                                     onToggled: login.setRememberLogin(checked)
+                                    // As a click: the mark flips, then the box reports it.
+                                    Accessible.onPressAction: { toggle(); toggled() }
+                                    Accessible.onToggleAction: { toggle(); toggled() }
                                     Layout.leftMargin: -8
                                     font.pixelSize: 13
                                 }

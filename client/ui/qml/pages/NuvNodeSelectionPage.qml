@@ -43,6 +43,7 @@ Page {
                 objectName: "nodeSelectionBack"
                 Layout.fillWidth: true
                 title: appState.strings.nodeSelectionTitle
+                backName: appState.strings.loginSectionTitle
                 onClicked: selection.goBack()
             }
 
@@ -50,6 +51,7 @@ Page {
                 Layout.fillWidth: true
                 text: selection.searchQuery
                 hint: appState.strings.nodeSelectionSearchHint
+                clearName: appState.accessibleNames.clearSearch
                 onEdited: text => selection.searchQuery = text
             }
 

@@ -26,31 +26,41 @@ Page {
         anchors.topMargin: 16
         spacing: 12
 
-        // Header: the arrow and the title both lead back.
+        // Header: the arrow, the gap and the title are one control that leads back.
         RowLayout {
             Layout.leftMargin: 12
             Layout.rightMargin: 16
-            spacing: 4
-            ToolButton {
+            AbstractButton {
+                id: header
                 objectName: "settingsBack"
+                hoverEnabled: true
                 Accessible.name: page.strings.loginSectionTitle
+                Accessible.description: page.strings.settingsPageTitle
+                Accessible.onPressAction: clicked()
                 onClicked: settings.leave()
-                contentItem: Item {
-                    implicitWidth: 24
-                    implicitHeight: 24
-                    SettingsIcon { anchors.fill: parent; kind: "back"; color: "#111827" }
+                background: null
+                contentItem: RowLayout {
+                    spacing: 4
+                    // The arrow as the style's tool button draws it: a 48-pixel square, 6 pixels of
+                    // padding, a round shade under the pointer.
+                    Item {
+                        implicitWidth: 48
+                        implicitHeight: 48
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: width / 2
+                            color: header.hovered ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
+                        }
+                        SettingsIcon { anchors.fill: parent; anchors.margins: 6; kind: "back"; color: "#111827" }
+                    }
+                    Label {
+                        objectName: "settingsTitle"
+                        text: page.strings.settingsPageTitle
+                        font.pixelSize: 22
+                        font.bold: true
+                        color: "#111827"
+                    }
                 }
-            }
-            Label {
-                objectName: "settingsTitle"
-                text: page.strings.settingsPageTitle
-                font.pixelSize: 22
-                font.bold: true
-                color: "#111827"
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: settings.leave()
-                TapHandler { onTapped: settings.leave() }
             }
             Item { Layout.fillWidth: true }
         }

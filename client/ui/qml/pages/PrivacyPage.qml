@@ -24,11 +24,37 @@ Page {
         anchors.margins: 16
         spacing: 12
 
-        BackRow {
-            objectName: "privacyBack"
+        // Only the arrow (with the gap after it) goes back; the title is a plain text.
+        RowLayout {
             Layout.fillWidth: true
-            title: article.title
-            onClicked: article.goBack()
+            spacing: 0
+
+            AbstractButton {
+                id: back
+                objectName: "privacyBack"
+                implicitWidth: 30
+                implicitHeight: 40
+                hoverEnabled: true
+                Accessible.name: appState.strings.loginSectionTitle
+                Accessible.onPressAction: clicked()
+                onClicked: article.goBack()
+                background: Rectangle {
+                    radius: 8
+                    color: back.hovered ? "#F3F4F6" : "transparent"
+                }
+                contentItem: Item {
+                    BackArrow { anchors.verticalCenter: parent.verticalCenter }
+                }
+            }
+            Label {
+                objectName: "privacyTitle"
+                Layout.fillWidth: true
+                text: article.title
+                font.pixelSize: 18
+                font.bold: true
+                color: "#111827"
+                elide: Text.ElideRight
+            }
         }
 
         ScrollView {
@@ -71,6 +97,8 @@ Page {
                     visible: !article.isLoading && !article.failed
                     text: article.bodyHtml
                     textFormat: Text.RichText
+                    // The text property holds markup; a screen reader gets the words.
+                    Accessible.name: article.bodyText
                     wrapMode: Text.Wrap
                     font.pixelSize: 14
                     color: "#1F2937"

@@ -1,20 +1,24 @@
 // The row at the top of a pushed page: a back arrow, a gap and the title. The whole row is one
-// control, so a click anywhere on it goes back.
+// control, so a click anywhere on it goes back; a screen reader hears it as `backName`, followed by
+// the title.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Shapes
 
 AbstractButton {
     id: row
     property string title
+    property string backName
     property int titleSize: 18
 
     implicitHeight: 40
     implicitWidth: content.implicitWidth
     hoverEnabled: true
-    Accessible.name: title
+    Accessible.name: backName
+    Accessible.description: title
     Accessible.role: Accessible.Button
+    // Qt Quick's buttons do not answer the accessibility "Press" action by themselves.
+    Accessible.onPressAction: if (enabled) clicked()
 
     background: Rectangle {
         radius: 8
@@ -25,23 +29,9 @@ AbstractButton {
         id: content
         spacing: 10
 
-        Shape {
+        BackArrow {
             Layout.preferredWidth: 20
             Layout.preferredHeight: 20
-            layer.enabled: true
-            layer.samples: 4
-            ShapePath {
-                strokeColor: "#111827"
-                strokeWidth: 2
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                startX: 17; startY: 10
-                PathLine { x: 3; y: 10 }
-                PathMove { x: 9; y: 4 }
-                PathLine { x: 3; y: 10 }
-                PathLine { x: 9; y: 16 }
-            }
         }
         Label {
             Layout.fillWidth: true

@@ -53,6 +53,7 @@ Dialog {
                     objectName: "appDialogButton" + index
                     flat: true
                     text: modelData
+                    Accessible.onPressAction: if (enabled) clicked()
                     onClicked: dialog.dialogs.choose(index)
                 }
             }

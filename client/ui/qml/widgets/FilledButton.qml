@@ -9,6 +9,7 @@ Button {
     id: control
     // The texts as written, not in capitals.
     font.capitalization: Font.MixedCase
+    Accessible.onPressAction: if (enabled) clicked()
 
     background: Rectangle {
         implicitWidth: 64

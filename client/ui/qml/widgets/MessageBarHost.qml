@@ -8,6 +8,7 @@ import QtQuick.Layouts
 Rectangle {
     id: bar
     required property QtObject messenger
+    property string dismissName
     readonly property bool hasAction: messenger.actionLabel !== ""
 
     objectName: "messageBar"
@@ -39,6 +40,7 @@ Rectangle {
             visible: bar.hasAction
             flat: true
             text: bar.messenger.actionLabel
+            Accessible.onPressAction: if (enabled) clicked()
             Material.foreground: "#A5B4FC"
             onClicked: bar.messenger.runAction()
         }
@@ -46,6 +48,8 @@ Rectangle {
             objectName: "messageBarClose"
             visible: bar.hasAction
             text: "\u00d7"
+            Accessible.name: bar.dismissName
+            Accessible.onPressAction: if (enabled) clicked()
             Material.foreground: "white"
             onClicked: bar.messenger.dismiss()
         }

@@ -9,6 +9,7 @@ Rectangle {
     id: box
     property string text
     property string hint
+    property string clearName
     signal edited(string text)
 
     implicitHeight: 44
@@ -76,7 +77,8 @@ Rectangle {
             Layout.preferredHeight: 36
             text: "\u00d7"
             font.pixelSize: 20
-            Accessible.name: "Clear"
+            Accessible.name: box.clearName
+            Accessible.onPressAction: if (enabled) clicked()
             onClicked: {
                 field.text = ""
                 box.edited("")

@@ -33,6 +33,7 @@ Rectangle {
                 text: modelData
                 Accessible.name: modelData
                 Accessible.role: Accessible.PageTab
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: switcher.tabClicked(modelData)
 
                 background: Rectangle {

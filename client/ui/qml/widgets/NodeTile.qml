@@ -18,7 +18,10 @@ AbstractButton {
     padding: 10
     hoverEnabled: true
     Accessible.name: title
+    // Said after the name, line by line: the badge and the subtitle.
+    Accessible.description: [recommended ? badgeText.text : "", subtitle].filter(line => line !== "").join("\n")
     Accessible.role: Accessible.Button
+    Accessible.onPressAction: if (enabled) clicked()
 
     readonly property color fill: highlighted ? "#F3F4F6" : (hovered ? "#F9FAFB" : "white")
 

@@ -10,6 +10,7 @@ AbstractButton {
     property bool sweepShown: false
 
     Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
     hoverEnabled: true
     implicitHeight: 50
 

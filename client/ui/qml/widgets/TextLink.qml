@@ -8,6 +8,7 @@ AbstractButton {
     property int pixelSize: 13
 
     Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
     hoverEnabled: true
     padding: 2
 

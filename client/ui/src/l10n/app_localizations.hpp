@@ -77,6 +77,14 @@ namespace halvane::ui {
     X(settingsTabGeneral, "General", "通用") \
     X(settingsTabAccount, "Account", "账号") \
 
+// Names that only a screen reader says, for controls that show a mark instead of a text: key,
+// English, Chinese.
+#define HALVANE_ACCESSIBLE_NAMES(X) \
+    X(showPassword, "Show password", "显示密码") \
+    X(hidePassword, "Hide password", "隐藏密码") \
+    X(clearSearch, "Clear search", "清除搜索") \
+    X(dismissMessage, "Dismiss message", "关闭消息") \
+
 // The string table for one locale: Chinese when the locale's canonical language code is "zh",
 // English for every other language. One getter per key.
 class AppLocalizations {
@@ -88,10 +96,13 @@ public:
 #define HALVANE_STRING_GETTER(key, english, chinese) \
     QString key() const { return pick(english, chinese); }
     HALVANE_APP_STRINGS(HALVANE_STRING_GETTER)
+    HALVANE_ACCESSIBLE_NAMES(HALVANE_STRING_GETTER)
 #undef HALVANE_STRING_GETTER
 
     // Every key with its text in this locale, for the screens' bindings.
     QVariantMap allTexts() const;
+    // Every accessible name in this locale, for the screens' bindings.
+    QVariantMap allAccessibleNames() const;
 
 private:
     QString pick(const char* english, const char* chinese) const;

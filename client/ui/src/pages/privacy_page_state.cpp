@@ -1,5 +1,7 @@
 #include "pages/privacy_page_state.hpp"
 
+#include <QTextDocument>
+
 #include "app.hpp"
 #include "models/json.hpp"
 #include "router/app_router.hpp"
@@ -105,6 +107,12 @@ void PrivacyPageState::showFailure(QString text) {
 QString PrivacyPageState::title() const { return postTitle_.value_or(QStringLiteral("Privacy")); }
 
 QString PrivacyPageState::bodyHtml() const { return postContent_ ? kArticleStyle + *postContent_ : QString(); }
+
+QString PrivacyPageState::bodyText() const {
+    QTextDocument document;
+    document.setHtml(bodyHtml());
+    return document.toPlainText();
+}
 
 void PrivacyPageState::goBack() {
     if (frame_) {

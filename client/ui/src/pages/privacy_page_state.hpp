@@ -25,6 +25,7 @@ class PrivacyPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString pageId MEMBER pageId_)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString bodyHtml READ bodyHtml NOTIFY changed)
+    Q_PROPERTY(QString bodyText READ bodyText NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorTextOrEmpty NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
@@ -58,6 +59,8 @@ public:
     QString title() const;
     // The body with the page's style rules, for a renderer of plain rich text; empty without a body.
     QString bodyHtml() const;
+    // The body as the renderer lays it out, without its markup: what a screen reader reads.
+    QString bodyText() const;
     bool failed() const { return errorText_.has_value(); }
 
 signals:

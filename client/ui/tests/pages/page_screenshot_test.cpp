@@ -25,6 +25,7 @@
 #include "pages/privacy_page_state.hpp"
 #include "pages/state_types.hpp"
 #include "test_context.hpp"
+#include "window_driver.hpp"
 
 namespace halvane::ui {
 namespace {
@@ -43,18 +44,6 @@ QByteArray networkFlagPng() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return png;
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
-    if (root->objectName() == objectName && root->isVisible()) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 // The frame of app.so on this build's state types: the screens come from app.so's resources.
@@ -82,7 +71,7 @@ public:
 
     QString error() const { return error_; }
     TessmoorAppState& frame() { return *frame_; }
-    QQuickItem* find(const QString& objectName) { return findItem(window_.contentItem(), objectName); }
+    QQuickItem* find(const QString& objectName) { return testing::findVisible(window_.contentItem(), objectName); }
 
     // Waits until nothing moves any more, then saves the window's picture.
     QImage picture(const QString& fileName) {
@@ -207,7 +196,7 @@ TEST_P(PageScreenshotTest, NodeSelectionWithAFlagOfEachKind) {
 TEST_P(PageScreenshotTest, Article) {
     showPrivacyPage(*screen.frame().router(), QStringLiteral("11"));
     ASSERT_TRUE(testing::waitUntil([&] { return screen.find(QStringLiteral("privacyBody")) != nullptr; }));
-    EXPECT_EQ(screen.find(QStringLiteral("privacyBack"))->property("title").toString(), QStringLiteral("Privacy Policy"));
+    EXPECT_EQ(screen.find(QStringLiteral("privacyTitle"))->property("text").toString(), QStringLiteral("Privacy Policy"));
     EXPECT_FALSE(screen.picture(QStringLiteral("privacy_page_%1.png").arg(language())).isNull());
 
     // A failed load: the fallback title and the failure's text.

@@ -1,30 +1,9 @@
 #include "loaded_app.hpp"
 
-#include <QCoreApplication>
 #include <QQmlContext>
-#include <QTest>
 
-#include "event_loop.hpp"
 
 namespace halvane::ui::testing {
-
-QQuickItem* findVisible(QQuickItem* root, const QString& objectName) {
-    if (root->objectName() == objectName && root->isVisible()) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findVisible(child, objectName)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-void settle() {
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-    }
-}
 
 QString LoadedApp::load() {
     if (!library_.load()) {
@@ -47,49 +26,6 @@ int LoadedApp::start(int abiVersion, const QStringList& arguments) {
     const int result = entry_(&context);
     settle();
     return result;
-}
-
-bool LoadedApp::show(const QSize& size) {
-    window.resize(size);
-    window.show();
-    return waitUntil([&] { return window.contentItem()->size() == QSizeF(size) && window.isExposed(); });
-}
-
-QQuickItem* LoadedApp::findItem(const QString& objectName) const {
-    return findVisible(window.contentItem(), objectName);
-}
-
-QString LoadedApp::shownText(const QString& objectName) const {
-    QQuickItem* item = findItem(objectName);
-    return item ? item->property("text").toString() : QString();
-}
-
-bool LoadedApp::click(const QString& objectName) {
-    QQuickItem* item = findItem(objectName);
-    if (!item) {
-        return false;
-    }
-    const QPoint middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, middle);
-    settle();
-    return true;
-}
-
-bool LoadedApp::type(const QString& objectName, const QString& text) {
-    if (!click(objectName)) {
-        return false;
-    }
-    // One key per character (Latin-1 only), as the keyboard sends them.
-    for (const QChar character : text) {
-        QTest::keyClick(&window, character.toLatin1());
-    }
-    settle();
-    return true;
-}
-
-void LoadedApp::press(Qt::Key key) {
-    QTest::keyClick(&window, key);
-    settle();
 }
 
 QObject* LoadedApp::appState() const {

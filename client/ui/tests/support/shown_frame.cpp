@@ -3,17 +3,16 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickStyle>
-#include <QTest>
 
 #include "event_loop.hpp"
-#include "loaded_app.hpp"
 #include "pages/state_types.hpp"
 
 namespace halvane::ui::testing {
 
 ShownFrame::ShownFrame(const QString& appLibrary, TestContext& test) : library_(appLibrary), test_(test) {}
 
-ShownFrame::~ShownFrame() = default;
+// The screens go while their engine still exists: their popups still reach it as they close.
+ShownFrame::~ShownFrame() { delete root_; }
 
 QString ShownFrame::start(const QSize& size) {
     if (!library_.load()) {
@@ -35,43 +34,15 @@ QString ShownFrame::start(const QSize& size) {
         delete root;
         return component.errorString();
     }
+    root_ = item;
     item->setParent(window.contentItem());
     item->setParentItem(window.contentItem());
     component.completeCreate();
     frame_->router()->go(QStringLiteral("/"));
 
-    window.resize(size);
-    window.show();
-    const bool shown = waitUntil([&] { return window.contentItem()->size() == QSizeF(size) && window.isExposed(); });
+    const bool shown = show(size);
     settle();
     return shown ? QString() : QStringLiteral("the window was not shown");
-}
-
-bool ShownFrame::waitUntilPagesSettle() {
-    QQuickItem* pages = findItem(QStringLiteral("pages"));
-    return pages && waitUntil([&] { return !pages->property("busy").toBool(); });
-}
-
-QQuickItem* ShownFrame::findItem(const QString& objectName) const {
-    // Dialogs are found too: the window's overlay lies inside its content item.
-    return findVisible(window.contentItem(), objectName);
-}
-
-QString ShownFrame::shownText(const QString& objectName) const {
-    QQuickItem* item = findItem(objectName);
-    return item ? item->property("text").toString() : QString();
-}
-
-bool ShownFrame::click(const QString& objectName) {
-    waitUntilPagesSettle();
-    QQuickItem* item = findItem(objectName);
-    if (!item) {
-        return false;
-    }
-    const QPoint middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, middle);
-    settle();
-    return true;
 }
 
 QImage ShownFrame::picture() {

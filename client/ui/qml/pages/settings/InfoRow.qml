@@ -10,6 +10,8 @@ ItemDelegate {
     property bool showChevron: true
 
     Accessible.name: text
+    Accessible.description: value
+    Accessible.onPressAction: if (enabled) clicked()
     leftPadding: 4
     rightPadding: 4
     topPadding: 12

@@ -18,13 +18,14 @@ RowLayout {
         id: box
         objectName: row.objectName + "Box"
         Layout.alignment: Qt.AlignTop
-        checkable: false
         padding: 4
         checked: row.value
+        // A click asks the owner; the mark itself stays until the owner's value changes.
+        nextCheckState: () => checkState
         enabled: row.enabledRow
         Accessible.name: row.label
-        Accessible.checkable: true
-        Accessible.checked: row.value
+        Accessible.onPressAction: if (enabled) clicked()
+        Accessible.onToggleAction: if (enabled) clicked()
         onClicked: row.toggled(!row.value)
     }
     Label {

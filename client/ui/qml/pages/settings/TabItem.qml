@@ -15,6 +15,7 @@ AbstractButton {
     Accessible.name: label
     Accessible.role: Accessible.PageTab
     Accessible.selected: selected
+    Accessible.onPressAction: if (enabled) clicked()
     implicitWidth: Math.max(72, content.implicitWidth)
     implicitHeight: content.implicitHeight
 
