@@ -24,8 +24,10 @@ Rectangle {
         visible: (square.kind === "network" || square.kind === "asset") && status === Image.Ready
         source: square.kind === "network" || square.kind === "asset" ? square.source : ""
         fillMode: Image.PreserveAspectCrop
-        sourceSize.width: width * 2
-        sourceSize.height: height * 2
+        // Twice the square's own size, for sharp pixels on dense screens. Fixed rather than bound
+        // to the laid-out width: a size that changes while the layout settles fetches the image
+        // again.
+        sourceSize: Qt.size(square.implicitWidth * 2, square.implicitHeight * 2)
         asynchronous: true
         smooth: true
     }

@@ -185,6 +185,8 @@ TEST_P(PageScreenshotTest, NodeSelectionWithAFlagOfEachKind) {
     }
     EXPECT_TRUE(coloured) << "the emoji flag has no colour";
     EXPECT_EQ(screen.colourAtCentre(picture, screen.find(QStringLiteral("flag_Oslo"))), QColor(0xF1, 0xF2, 0xF4));
+    // The network flag was fetched once, not again when the layout settled.
+    EXPECT_EQ(images.requests().size(), 1);
 
     // Leaving through the back row hands nothing back.
     QQuickItem* back = screen.find(QStringLiteral("nodeSelectionBack"));
