@@ -375,6 +375,9 @@ class Conversation:
                 self._writer.write(filler)
                 await self._writer.drain()
                 record["sent"] += len(filler)
+                # Once the socket has failed, the transport drops writes and drain() returns without
+                # giving the loop a turn: the loss is noted by a callback that must get to run.
+                await asyncio.sleep(0)
         except (ConnectionError, ssl.SSLError, OSError):
             went_away = True
         went_away = went_away or self._client_gone()
