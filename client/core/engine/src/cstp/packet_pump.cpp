@@ -2,6 +2,7 @@
 
 #include "cstp/frame.hpp"
 #include "cstp/packet_cut.hpp"
+#include "io/cancellation.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -280,6 +281,11 @@ asio::awaitable<PacketPump::EndReason> PacketPump::on_stream_read()
         co_return end;
     }
     hand_back(stream_source_);
+    if (stream_->has_unsent_output()) {
+        // The read owes the gateway an answer that the socket did not take at once: it leaves now,
+        // bounded like every write, while the stream goes on reading.
+        co_return co_await flush_stream();
+    }
     co_return std::nullopt;
 }
 
@@ -319,20 +325,30 @@ asio::awaitable<PacketPump::EndReason> PacketPump::send_frame(std::span<const st
 
 asio::awaitable<PacketPump::EndReason> PacketPump::send_frames(std::span<const asio::const_buffer> frames)
 {
-    if (late_expiry_) {
-        // An earlier write or flush finished just as its deadline passed: the cancellation found
-        // nothing left to cancel, but its mark must not linger for the operations to come.
-        late_expiry_ = false;
-        co_await asio::this_coro::reset_cancellation_state();
-    }
-    deadline_.start();
+    co_await start_deadline();
     const auto written = co_await stream_->write_messages(frames);
     if (auto end = bounded_end(written, "write to TLS timed out", "write to TLS failed")) {
         co_return end;
     }
-    deadline_.start();
+    co_return co_await flush_stream();
+}
+
+asio::awaitable<PacketPump::EndReason> PacketPump::flush_stream()
+{
+    co_await start_deadline();
     const auto flushed = co_await stream_->flush();
     co_return bounded_end(flushed, "flush timed out", "flush failed");
+}
+
+asio::awaitable<void> PacketPump::start_deadline()
+{
+    if (late_expiry_) {
+        // An earlier write or flush finished just as its deadline passed: the cancellation found
+        // nothing left to cancel, but its mark must not end the operation to come.
+        late_expiry_ = false;
+        co_await asio::this_coro::reset_cancellation_state();
+    }
+    deadline_.start();
 }
 
 PacketPump::EndReason PacketPump::bounded_end(const IoResult<void>& done, std::string_view timed_out,
@@ -365,9 +381,14 @@ template <class Read>
 asio::awaitable<void> PacketPump::keep_reading(ReadSource& source, Read read)
 {
     co_await asio::this_coro::throw_if_cancelled(false);
-    while (!stopping_) {
+    // The task's stop may come while it sits between two waits, where it reaches no operation, or
+    // while the cycle runs on this task's own notify: the task looks before each new wait.
+    for (;;) {
+        if (auto go_on = co_await not_cancelled(); !go_on) {
+            co_return;
+        }
         auto result = co_await read();
-        if (stopping_) {
+        if (auto go_on = co_await not_cancelled(); !go_on) {
             co_return;
         }
         const bool ended = !result || *result == 0;
@@ -376,7 +397,10 @@ asio::awaitable<void> PacketPump::keep_reading(ReadSource& source, Read read)
         if (ended) {
             co_return;
         }
-        while (source.result && !stopping_) {
+        while (source.result) {
+            if (auto go_on = co_await not_cancelled(); !go_on) {
+                co_return;
+            }
             co_await source.taken.wait();
         }
     }
@@ -401,12 +425,12 @@ void PacketPump::spawn(Task& task, asio::awaitable<void> body)
 
 asio::awaitable<void> PacketPump::stop_tasks()
 {
-    stopping_ = true;
     for (auto& task : tasks_) {
         if (task.running) {
             task.stop.emit(asio::cancellation_type::terminal);
         }
     }
+    // A task parked until the cycle takes its result hears of the stop only when it wakes.
     adapter_source_.taken.notify();
     stream_source_.taken.notify();
     deadline_.stop();

@@ -77,6 +77,10 @@ private:
     // under their own deadline.
     asio::awaitable<EndReason> send_frames(std::span<const asio::const_buffer> frames);
     asio::awaitable<EndReason> send_frame(std::span<const std::uint8_t> frame);
+    // Flushes the stream under its own deadline.
+    asio::awaitable<EndReason> flush_stream();
+    // Starts the deadline of the write or flush about to begin.
+    asio::awaitable<void> start_deadline();
     // Ends a write or flush under the deadline: nothing when it succeeded, else the text for a time-out
     // or for a failure.
     EndReason bounded_end(const IoResult<void>& done, std::string_view timed_out, std::string_view failed);
@@ -121,7 +125,6 @@ private:
     ReadSource adapter_source_;
     ReadSource stream_source_;
     std::exception_ptr task_failure_;
-    bool stopping_ = false;
     std::array<Task, 4> tasks_;
     std::minstd_rand random_;
 };

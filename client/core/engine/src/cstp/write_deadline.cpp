@@ -1,5 +1,7 @@
 #include "cstp/write_deadline.hpp"
 
+#include "io/cancellation.hpp"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/this_coro.hpp>
 
@@ -14,6 +16,10 @@ asio::awaitable<void> WriteDeadline::watch()
 {
     co_await asio::this_coro::throw_if_cancelled(false);
     while (!stopped_) {
+        // A stop of the task that came between two waits reached neither of them.
+        if (auto go_on = co_await not_cancelled(); !go_on) {
+            co_return;
+        }
         if (!deadline_) {
             co_await wake_.wait();
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/cancellation.hpp"
 #include "io/io_result.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -19,6 +20,9 @@ namespace asio = boost::asio;
 // A wait ends at the next notify(), or with operation_aborted when the awaiting coroutine is
 // cancelled, so that a caller can bound it with a timer. Nothing is remembered for a later wait: a
 // waiter looks at the state it waits for first, and waits only when it has to.
+//
+// A cancellation wins: also when it comes in the same turn as a notify(), in either order, and when
+// it came before the wait began.
 class Broadcast {
 public:
     explicit Broadcast(const asio::any_io_executor& executor)
@@ -31,7 +35,13 @@ public:
         // The timer never expires: its wait ends by notify()'s cancel or the caller's, told apart by
         // the count.
         const auto before = notified_;
+        if (auto go_on = co_await not_cancelled(); !go_on) {
+            co_return go_on;
+        }
         co_await timer_.async_wait(asio::as_tuple(asio::use_awaitable));
+        if (auto go_on = co_await not_cancelled(); !go_on) {
+            co_return go_on;
+        }
         if (notified_ == before) {
             co_return std::unexpected(boost::system::error_code(asio::error::operation_aborted));
         }

@@ -37,8 +37,14 @@ public:
         co_return written;
     }
 
-    // Pushes everything written so far towards the gateway.
+    // Pushes everything written so far towards the gateway, and whatever a read left owing it.
     virtual asio::awaitable<IoResult<void>> flush() = 0;
+
+    // Whether bytes wait to go to the gateway that no write or flush under way takes along: what a
+    // read owes the gateway (a TLS answer) and the socket did not take at once. A read never waits
+    // for the gateway to take them, so that a gateway that waits for us to read cannot hold us up;
+    // the next write or flush sends them.
+    [[nodiscard]] virtual bool has_unsent_output() const = 0;
 };
 
 }  // namespace halvane::engine

@@ -23,6 +23,7 @@ public:
         return stream_->write_messages(messages);
     }
     asio::awaitable<IoResult<void>> flush() override { return stream_->flush(); }
+    [[nodiscard]] bool has_unsent_output() const override { return stream_->has_unsent_output(); }
 
 private:
     std::unique_ptr<GatewayStream> stream_;

@@ -1,5 +1,7 @@
 #include "io/tls_gateway_stream.hpp"
 
+#include "io/cancellation.hpp"
+
 #include <eager_write.hpp>
 
 #include <boost/asio/as_tuple.hpp>
@@ -96,8 +98,7 @@ TlsGatewayStream::TlsGatewayStream(asio::ip::tcp::socket socket, std::unique_ptr
     : socket_(std::move(socket)),
       ssl_(std::move(ssl)),
       input_(kInputBufferSize),
-      input_arrived_(socket_.get_executor()),
-      output_sent_(socket_.get_executor())
+      input_arrived_(socket_.get_executor())
 {
 }
 
@@ -184,9 +185,15 @@ asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable
         if (kind != SSL_ERROR_WANT_READ) {
             // Only the gateway's closing alert is an end. A TCP end without it (stream_truncated) stays
             // an error: the gateway's side of the session died, which is what reconnecting is for, and
-            // a truncated stream may also have lost data on the way.
+            // a truncated stream may also have lost data on the way. A TCP end never gets here: it
+            // comes from more_input, and nothing is sent after it.
             const auto failure = kind == SSL_ERROR_ZERO_RETURN ? boost::system::error_code(asio::error::eof)
                                                                : failure_of(kind);
+            if (kind != SSL_ERROR_ZERO_RETURN) {
+                // OpenSSL has written the alert that names the failure: it tells the gateway why we
+                // leave, if the socket takes it now.
+                send_without_waiting();
+            }
             if (total == 0) {
                 co_return std::unexpected(failure);
             }
@@ -199,8 +206,7 @@ asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable
             break;
         }
         // Answers leave before the wait: a client that only reads may wait long.
-        const auto answered = co_await send_answers();
-        if (!answered) {
+        if (auto answered = send_answers(); !answered) {
             co_return std::unexpected(answered.error());
         }
         const auto more = co_await more_input();
@@ -209,8 +215,7 @@ asio::awaitable<IoResult<std::size_t>> TlsGatewayStream::read_some(asio::mutable
         }
         ERR_clear_error();
     }
-    const auto answered = co_await send_answers();
-    if (!answered) {
+    if (auto answered = send_answers(); !answered) {
         read_failure_ = answered.error();
     }
     co_return total;
@@ -245,7 +250,11 @@ asio::awaitable<IoResult<void>> TlsGatewayStream::write_messages(std::span<const
     co_return co_await send_output();
 }
 
-asio::awaitable<IoResult<void>> TlsGatewayStream::flush() { co_return IoResult<void>{}; }
+asio::awaitable<IoResult<void>> TlsGatewayStream::flush()
+{
+    auto sent = co_await send_output();
+    co_return sent;
+}
 
 TlsGatewayStream::Encrypted TlsGatewayStream::encrypt(asio::const_buffer message)
 {
@@ -263,6 +272,9 @@ asio::awaitable<IoResult<void>> TlsGatewayStream::more_input()
 {
     if (receiving_) {
         co_return co_await input_arrived_.wait();
+    }
+    if (auto go_on = co_await not_cancelled(); !go_on) {
+        co_return go_on;
     }
     // OpenSSL asks for more only once it has taken every byte held, so the buffer starts over.
     input_begin_ = 0;
@@ -283,51 +295,54 @@ asio::awaitable<IoResult<void>> TlsGatewayStream::more_input()
 
 asio::awaitable<IoResult<void>> TlsGatewayStream::send_output()
 {
-    for (;;) {
-        if (send_on_its_way_) {
-            const auto sent = co_await output_sent_.wait();
-            if (!sent) {
-                co_return sent;
-            }
-            continue;
-        }
-        if (output_.empty()) {
-            co_return IoResult<void>{};
-        }
+    while (!output_.empty()) {
         const auto sent = co_await send_batch();
         if (!sent) {
             co_return sent;
         }
     }
+    co_return IoResult<void>{};
 }
 
-asio::awaitable<IoResult<void>> TlsGatewayStream::send_answers()
+IoResult<void> TlsGatewayStream::send_answers()
 {
     // OpenSSL answers a gateway's key update only with the next write, which a client that just
     // reads may not make for long. Asking for the same update it owes makes it write that now.
     if (SSL_get_key_update_type(ssl_.get()) != SSL_KEY_UPDATE_NONE && SSL_is_init_finished(ssl_.get())) {
         ERR_clear_error();
         if (SSL_key_update(ssl_.get(), SSL_KEY_UPDATE_NOT_REQUESTED) != 1 || SSL_do_handshake(ssl_.get()) != 1) {
-            co_return std::unexpected(failure_of(SSL_ERROR_SSL));
+            return std::unexpected(failure_of(SSL_ERROR_SSL));
         }
     }
+    send_without_waiting();
+    return {};
+}
+
+void TlsGatewayStream::send_without_waiting()
+{
     if (send_on_its_way_ || output_.empty()) {
-        co_return IoResult<void>{};
+        return;
     }
-    co_return co_await send_batch();
+    // A socket that takes nothing now, or has failed, leaves the bytes to the next write or flush,
+    // which waits for them under its own bound or reports the failure.
+    boost::system::error_code ignored;
+    const auto sent = socket_.write_some(asio::buffer(output_), ignored);
+    output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 
 asio::awaitable<IoResult<void>> TlsGatewayStream::send_batch()
 {
-    // OpenSSL may add records while this send waits, so the bytes on their way are kept apart from
-    // the buffer it writes to.
+    if (auto go_on = co_await not_cancelled(); !go_on) {
+        co_return go_on;
+    }
+    // OpenSSL may add records while this send waits (the answers of a read), so the bytes on their
+    // way are kept apart from the buffer it writes to.
     send_on_its_way_ = true;
     sending_.swap(output_);
     output_.clear();
     const auto error = co_await system::write_eagerly(socket_, asio::buffer(sending_));
     sending_.clear();
     send_on_its_way_ = false;
-    output_sent_.notify();
     if (error) {
         co_return std::unexpected(error);
     }

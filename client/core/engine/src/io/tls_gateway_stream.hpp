@@ -26,10 +26,15 @@ namespace halvane::engine {
 // at tunnel rates is most of the cost.
 //
 // A read and a write run at the same time (the pump does both), and TLS 1.3 lets either need the
-// other's direction: a write waits for the rest of a ticket that arrives in pieces, and a read sends
-// the answer to a key update. The socket has one receive and one send on their way at most: whoever
-// needs more input while a receive is on its way waits for its bytes, which stay in the input buffer
-// for the other side.
+// other's direction: a write waits for the rest of a ticket that arrives in pieces, and a read owes
+// the gateway the answer to a key update. The socket has one receive and one send on their way at
+// most: whoever needs more input while a receive is on its way waits for its bytes, which stay in
+// the input buffer for the other side. Only writes and flushes send and wait for the socket to take
+// their bytes; a read hands its answers over to the socket as far as it takes them at once and
+// leaves the rest to the next write or flush, so that it never waits on the send side.
+//
+// Every wait ends when the awaiting coroutine is cancelled, also when the cancellation came while
+// the stream sat between two waits.
 class TlsGatewayStream final : public GatewayStream {
 public:
     using Handshake = std::expected<std::unique_ptr<TlsGatewayStream>, boost::system::error_code>;
@@ -48,8 +53,9 @@ public:
     // Encrypts each message into records of its own and sends them all, together with anything a
     // read left to send, in as few sends as the socket takes.
     asio::awaitable<IoResult<void>> write_messages(std::span<const asio::const_buffer> messages) override;
-    // A write sends everything before it completes, so there is nothing to push.
+    // Sends what reads left owing the gateway; a write sends everything before it completes.
     asio::awaitable<IoResult<void>> flush() override;
+    [[nodiscard]] bool has_unsent_output() const override { return !output_.empty(); }
 
 private:
     struct SslFree {
@@ -67,12 +73,14 @@ private:
     // gateway; a failure leaves its reason queued in OpenSSL.
     enum class Encrypted { done, wants_input, failed };
     Encrypted encrypt(asio::const_buffer message);
-    // Sends the output buffer whole, with what is added while it waits; a send already on its way is
-    // waited for first.
+    // Sends the output buffer whole, with what is added while it waits. Only the one writer sends so.
     asio::awaitable<IoResult<void>> send_output();
-    // Sends the answers a read leaves OpenSSL owing the gateway (to a key update), unless a send is on
-    // its way, which takes them along.
-    asio::awaitable<IoResult<void>> send_answers();
+    // Makes OpenSSL write the answers a read leaves it owing the gateway (to a key update) and hands
+    // them to the socket as far as it takes them at once.
+    IoResult<void> send_answers();
+    // Hands the output buffer to the socket as far as it takes it at once, without waiting, unless a
+    // send is on its way, which takes it along. What stays is for the next write or flush.
+    void send_without_waiting();
     // One send of the output buffer as it is now: straight away as far as the socket takes it, then
     // waiting.
     asio::awaitable<IoResult<void>> send_batch();
@@ -92,7 +100,6 @@ private:
     std::vector<std::uint8_t> output_;
     std::vector<std::uint8_t> sending_;
     bool send_on_its_way_ = false;
-    Broadcast output_sent_;
     // Why the session failed after a read had already produced bytes: the next read reports it, as
     // OpenSSL no longer names it then.
     std::optional<boost::system::error_code> read_failure_;

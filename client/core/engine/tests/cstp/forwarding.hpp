@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,13 @@ private:
 };
 
 // Optionally lets each write and flush take `write_turns` turns of the runtime before it goes on, so
-// that reads can finish while the pump is sending.
+// that reads can finish while the pump is sending; `before_write`, when given, runs as each write
+// begins, before those turns.
 class ForwardingStream final : public GatewayStream {
 public:
-    ForwardingStream(GatewayStream& inner, std::vector<std::string>& released, std::size_t write_turns = 0)
-        : inner_(inner), released_(released), write_turns_(write_turns)
+    ForwardingStream(GatewayStream& inner, std::vector<std::string>& released, std::size_t write_turns = 0,
+                     std::function<void()> before_write = {})
+        : inner_(inner), released_(released), write_turns_(write_turns), before_write_(std::move(before_write))
     {
     }
     ~ForwardingStream() override { released_.emplace_back("stream"); }
@@ -48,6 +51,9 @@ public:
     }
     asio::awaitable<IoResult<void>> write_messages(std::span<const asio::const_buffer> messages) override
     {
+        if (before_write_) {
+            before_write_();
+        }
         co_await take_turns();
         co_return co_await inner_.write_messages(messages);
     }
@@ -56,6 +62,7 @@ public:
         co_await take_turns();
         co_return co_await inner_.flush();
     }
+    [[nodiscard]] bool has_unsent_output() const override { return inner_.has_unsent_output(); }
 
 private:
     asio::awaitable<void> take_turns()
@@ -68,6 +75,7 @@ private:
     GatewayStream& inner_;
     std::vector<std::string>& released_;
     std::size_t write_turns_;
+    std::function<void()> before_write_;
 };
 
 }  // namespace halvane::engine::test

@@ -62,23 +62,12 @@ asio::awaitable<void> write(GatewayStream& stream, std::string_view text)
 
 class TlsGatewayStreamAfterHandshake : public testing::Test {
 protected:
-    // Both handshakes over loopback, the server's session set up by `prepare_server` first.
+    // Both handshakes over loopback, the server's session set up by its context first.
     void connect()
     {
-        tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-        tcp::socket client_socket(io);
-        client_socket.connect(acceptor.local_endpoint());
-        server.emplace(acceptor.accept(), tls.server_context());
-        auto served = asio::co_spawn(io, server->handshake(), asio::use_future);
-        auto shaken = asio::co_spawn(
-            io, TlsGatewayStream::handshake(std::move(client_socket), tls.client_context(), "localhost"),
-            asio::use_future);
-        io.run_for(20s);
-        io.restart();
-        served.get();
-        auto stream = shaken.get();
-        require(stream.has_value(), "client handshake: " + (stream ? std::string() : stream.error().message()));
-        client = std::move(*stream);
+        auto connection = connect_held_records(io, tls);
+        client = std::move(connection.client);
+        server = std::move(connection.server);
     }
 
     // Runs the test's conversation to its end, with a bound for a client that hangs.
@@ -92,19 +81,9 @@ protected:
 
     asio::io_context io;
     LoopbackTls tls;
-    std::optional<HeldRecordsTlsServer> server;
+    std::unique_ptr<HeldRecordsTlsServer> server;
     std::unique_ptr<TlsGatewayStream> client;
 };
-
-// Tickets carry this much of the server's own data, so that one fills several records.
-constexpr std::size_t kTicketDataSize = 3000;
-constexpr std::size_t kServerRecordSize = 512;
-
-int fill_ticket(SSL* ssl, void*)
-{
-    const Bytes data(kTicketDataSize, 0x5a);
-    return SSL_SESSION_set1_ticket_appdata(SSL_get0_session(ssl), data.data(), data.size());
-}
 
 enum class ClientRead { waiting, not_waiting };
 
@@ -112,16 +91,12 @@ class TicketInPieces : public TlsGatewayStreamAfterHandshake, public testing::Wi
 
 TEST_P(TicketInPieces, AWriteWaitsForTheRestOfTheTicketAndGoesOut)
 {
-    SSL_CTX* context = tls.server_context().native_handle();
-    SSL_CTX_set_num_tickets(context, 0);
-    SSL_CTX_set_max_send_fragment(context, kServerRecordSize);
-    SSL_CTX_set_session_ticket_cb(context, &fill_ticket, nullptr, nullptr);
+    HeldRecordsTlsServer::split_tickets(tls.server_context());
     connect();
 
     run([&]() -> asio::awaitable<void> {
         const auto before = server->seal(bytes("A"));
-        require(SSL_new_session_ticket(server->ssl()) == 1 && SSL_do_handshake(server->ssl()) == 1, "ticket");
-        auto ticket = server->take_records();
+        auto ticket = server->issue_ticket();
         require(ticket.size() >= 3, "the ticket fills several records");
         const auto last = ticket.back();
         ticket.pop_back();
@@ -176,6 +151,23 @@ TEST_F(TlsGatewayStreamAfterHandshake, ABadRecordAfterDataIsReportedByItsReasonO
         require(!after.has_value(), "the bad record was read as data");
         EXPECT_NE(after.error(), boost::system::error_code(asio::ssl::error::unexpected_result));
         EXPECT_THAT(after.error().message(), testing::HasSubstr(std::string("bad record mac")));
+        // The client tells the gateway why it leaves.
+        const auto told = co_await server->read_failure();
+        EXPECT_THAT(told, testing::HasSubstr(std::string("bad record mac")));
+    });
+}
+
+TEST_F(TlsGatewayStreamAfterHandshake, AConnectionThatJustEndsGetsNoAlert)
+{
+    connect();
+    run([&]() -> asio::awaitable<void> {
+        server->end_sending();
+        Bytes more(16);
+        const auto after = co_await client->read_some(asio::buffer(more));
+        EXPECT_EQ(after, std::unexpected(boost::system::error_code(asio::ssl::error::stream_truncated)));
+        client.reset();
+        const auto told = co_await server->read_failure();
+        EXPECT_EQ(told, "");
     });
 }
 

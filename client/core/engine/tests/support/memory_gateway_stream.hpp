@@ -41,6 +41,8 @@ public:
     asio::awaitable<IoResult<std::size_t>> read_some(asio::mutable_buffer into) override;
     asio::awaitable<IoResult<void>> write_messages(std::span<const asio::const_buffer> messages) override;
     asio::awaitable<IoResult<void>> flush() override;
+    // Its reads owe the gateway nothing.
+    [[nodiscard]] bool has_unsent_output() const override { return false; }
 
 private:
     // Waits until the awaiting coroutine is cancelled.

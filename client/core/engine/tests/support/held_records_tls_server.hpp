@@ -1,0 +1,96 @@
+#pragma once
+
+#include "loopback_tls.hpp"
+
+#include <unique_fd.hpp>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+#include <openssl/ssl.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace halvane::engine::test {
+
+namespace asio = boost::asio;
+
+// A TLS server whose OpenSSL session writes into memory rather than to its socket, so that a test
+// decides which of its records leave, when, and whether intact: what asio's TLS stream never lets
+// a gateway do, and what a real gateway may still do to the client.
+class HeldRecordsTlsServer {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    HeldRecordsTlsServer(asio::ip::tcp::socket socket, asio::ssl::context& context);
+
+    SSL* ssl() { return ssl_.get(); }
+
+    // Throws when the handshake fails.
+    asio::awaitable<void> handshake();
+
+    // Makes the sessions of `context` write records of at most 512 bytes and issue tickets only when
+    // asked, each carrying 3000 bytes of the server's own data: a ticket then fills several records.
+    static void split_tickets(asio::ssl::context& context);
+    // The records of a new ticket (split_tickets() set up the context).
+    std::vector<Bytes> issue_ticket();
+
+    // The records the session has written since the last call, one whole record each.
+    std::vector<Bytes> take_records();
+    // The records that carry the plaintext, after any the session had still to send (a key update).
+    Bytes seal(std::span<const std::uint8_t> plaintext);
+
+    asio::awaitable<void> send(std::span<const std::uint8_t> bytes);
+    // Reads nothing more and keeps the socket's receive buffer small and fixed, so that the client's
+    // side of the connection soon holds what it sends.
+    void stop_reading() { socket_.set_option(asio::socket_base::receive_buffer_size(4096)); }
+    // Ends the server's direction of the TCP connection, without a TLS closing alert.
+    void end_sending() { socket_.shutdown(asio::ip::tcp::socket::shutdown_send); }
+    // Sends at once, without the runtime: for a test that must place bytes between two of its turns.
+    void send_now(std::span<const std::uint8_t> bytes);
+    // Feeds what the client sends to the session until it yields `size` bytes of plaintext.
+    asio::awaitable<Bytes> read(std::size_t size);
+    // Waits for the client to send something and feeds it to the session, which must take it without
+    // error and find no plaintext in it.
+    asio::awaitable<void> absorb();
+    // Feeds what the client sends to the session until it fails, as it does on the client's alert,
+    // and gives OpenSSL's reason; "" when the client closed the connection without one.
+    asio::awaitable<std::string> read_failure();
+
+private:
+    struct SslFree {
+        void operator()(SSL* ssl) const { SSL_free(ssl); }
+    };
+
+    asio::awaitable<void> feed_once();
+
+    asio::ip::tcp::socket socket_;
+    std::unique_ptr<SSL, SslFree> ssl_;
+    BIO* from_client_;  // owned by the session
+    BIO* to_client_;    // owned by the session
+};
+
+// The product's stream and this server over loopback, both handshakes done; `io` must not be
+// running. `prepare_client` may set options on the client's socket first. Throws on failure.
+struct HeldRecordsConnection {
+    std::unique_ptr<TlsGatewayStream> client;
+    std::unique_ptr<HeldRecordsTlsServer> server;
+    // A second descriptor of the client's socket, through which a test sees what has arrived for the
+    // stream (or fills the socket's send side behind the stream's back).
+    system::UniqueFd client_socket;
+
+    // Waits until at least `size` bytes the stream has not received yet are in the client's socket:
+    // loopback hands bytes over soon after they are sent, not always before send returns. Throws when
+    // they have not come within seconds.
+    void wait_for_arrival(std::size_t size) const;
+};
+HeldRecordsConnection connect_held_records(asio::io_context& io, LoopbackTls& tls,
+                                           const std::function<void(asio::ip::tcp::socket&)>& prepare_client = {});
+
+}  // namespace halvane::engine::test
