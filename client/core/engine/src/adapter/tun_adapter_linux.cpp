@@ -3,6 +3,7 @@
 #include "adapter/link_setup_linux.hpp"
 #include "adapter/resolved_dns_linux.hpp"
 #include "adapter/tun_coalesce_linux.hpp"
+#include "io/cancellation.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>
@@ -127,9 +128,8 @@ std::expected<std::unique_ptr<TunAdapter>, std::string> TunAdapter::create(asio:
 asio::awaitable<IoResult<std::size_t>> TunAdapter::read_packet(asio::mutable_buffer into)
 {
     for (;;) {
-        const auto cancellation = co_await asio::this_coro::cancellation_state;
-        if (cancellation.cancelled() != asio::cancellation_type::none) {
-            co_return std::unexpected(asio::error::operation_aborted);
+        if (auto go_on = co_await not_cancelled(); !go_on) {
+            co_return std::unexpected(go_on.error());
         }
         auto taken = try_read_packet(into);
         if (taken || taken.error() != asio::error::would_block) {

@@ -94,7 +94,10 @@ asio::awaitable<RelayResult> PacketPump::run()
 
 asio::awaitable<std::string_view> PacketPump::cycle()
 {
-    // A write cancelled by its deadline must not turn into an exception at the next co_await.
+    // A write cancelled by its deadline must not turn into an exception at the next co_await. The
+    // deadline is the cycle's only cancellation, and only writes and flushes heed it: the wait for
+    // the sources below is not bounded by it, and start_deadline() clears the mark of one that
+    // expired too late to cancel anything before the next write.
     co_await asio::this_coro::throw_if_cancelled(false);
     for (;;) {
         while (!any_ready()) {
@@ -387,10 +390,8 @@ asio::awaitable<void> PacketPump::keep_reading(ReadSource& source, Read read)
         if (auto go_on = co_await not_cancelled(); !go_on) {
             co_return;
         }
+        // A read that the stop ended is an end of its own, and the result goes nowhere.
         auto result = co_await read();
-        if (auto go_on = co_await not_cancelled(); !go_on) {
-            co_return;
-        }
         const bool ended = !result || *result == 0;
         source.result = std::move(result);
         cycle_wake_.notify();

@@ -1,5 +1,7 @@
 #include "chunk_feed.hpp"
 
+#include "io/cancellation.hpp"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -29,9 +31,8 @@ asio::awaitable<IoResult<std::size_t>> ChunkFeed::read(asio::mutable_buffer into
     while (chunks_.empty() && !end_) {
         input_signal_.expires_at(asio::steady_timer::time_point::max());
         co_await input_signal_.async_wait(asio::as_tuple(asio::use_awaitable));
-        const auto state = co_await asio::this_coro::cancellation_state;
-        if (state.cancelled() != asio::cancellation_type::none) {
-            co_return std::unexpected(asio::error::operation_aborted);
+        if (auto go_on = co_await not_cancelled(); !go_on) {
+            co_return std::unexpected(go_on.error());
         }
     }
     co_return try_read(into);
