@@ -1,16 +1,9 @@
 // The pump over real TLS against a gateway that places its bytes between two turns of the client's
 // event loop: a stop or a write deadline that fires in the same turn as a receive completes still
 // ends the pump, and a read never waits for the gateway to take what the client owes it.
-#include "forwarding.hpp"
 #include "held_records_tls_server.hpp"
-#include "memory_adapter.hpp"
 #include "packets.hpp"
-#include "recording_sink.hpp"
-
-#include "cstp/relay_tunnel.hpp"
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
+#include "pump_on_stream.hpp"
 
 #include <sys/socket.h>
 
@@ -28,7 +21,7 @@ using Bytes = HeldRecordsTlsServer::Bytes;
 
 Bytes as_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-class PumpAgainstHeldRecords : public testing::Test {
+class PumpAgainstHeldRecords : public PumpOnStream {
 protected:
     void connect(const std::function<void(asio::ip::tcp::socket&)>& prepare_client = {})
     {
@@ -47,17 +40,9 @@ protected:
     void start_pump(std::chrono::steady_clock::duration write_timeout, std::size_t write_turns = 0,
                     std::function<void()> before_write = {})
     {
-        asio::co_spawn(io,
-                       relay_tunnel(std::make_unique<ForwardingAdapter>(adapter, released),
-                                    std::make_unique<ForwardingStream>(*connection.client, released, write_turns,
-                                                                       std::move(before_write)),
-                                    write_timeout, token, bytes_in, bytes_out, sink),
-                       [this](std::exception_ptr failure, RelayResult outcome) {
-                           if (failure) {
-                               std::rethrow_exception(failure);
-                           }
-                           result = std::move(outcome);
-                       });
+        PumpOnStream::start_pump(
+            std::make_unique<ForwardingStream>(*connection.client, released, write_turns, std::move(before_write)),
+            write_timeout);
         settle();
     }
 
@@ -75,17 +60,9 @@ protected:
         io.run_for(5s);
     }
 
-    asio::io_context io;
     LoopbackTls tls;
     HeldRecordsConnection connection;
     std::unique_ptr<HeldRecordsTlsServer>& server = connection.server;
-    MemoryAdapter adapter{io.get_executor()};
-    std::vector<std::string> released;
-    SharedCancellationToken token = CancellationToken::make();
-    ByteCounter bytes_in = make_byte_counter();
-    ByteCounter bytes_out = make_byte_counter();
-    std::optional<RelayResult> result;
-    RecordingSink sink;
 };
 
 TEST_F(PumpAgainstHeldRecords, AStopWhileAReceiveHoldsPartOfARecordEndsThePumpAtOnce)

@@ -1,10 +1,7 @@
-#include "forwarding.hpp"
 #include "loopback_tls.hpp"
-#include "memory_adapter.hpp"
 #include "packets.hpp"
-#include "recording_sink.hpp"
+#include "pump_on_stream.hpp"
 
-#include "cstp/relay_tunnel.hpp"
 #include "io/tls_gateway_stream.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -25,7 +22,7 @@ using namespace std::chrono_literals;
 
 // The pump on the client's end of a real TLS connection on loopback; the test plays the gateway on
 // the server's end, on the same runtime.
-class RelayTunnelOverTls : public testing::Test {
+class RelayTunnelOverTls : public PumpOnStream {
 protected:
     RelayTunnelOverTls()
     {
@@ -36,16 +33,7 @@ protected:
 
     void start_pump(std::chrono::steady_clock::duration write_timeout = 3s)
     {
-        asio::co_spawn(io,
-                       relay_tunnel(std::make_unique<ForwardingAdapter>(adapter, released),
-                                    std::move(client), write_timeout, token,
-                                    bytes_in, bytes_out, sink),
-                       [this](std::exception_ptr failure, RelayResult outcome) {
-                           if (failure) {
-                               std::rethrow_exception(failure);
-                           }
-                           result = std::move(outcome);
-                       });
+        PumpOnStream::start_pump(std::move(client), write_timeout);
     }
 
     void run()
@@ -54,17 +42,9 @@ protected:
         ASSERT_TRUE(result.has_value()) << "the pump did not end";
     }
 
-    asio::io_context io;
     LoopbackTls tls;
     std::unique_ptr<TlsGatewayStream> client;
     std::optional<TlsStream> server;
-    MemoryAdapter adapter{io.get_executor()};
-    std::vector<std::string> released;
-    SharedCancellationToken token = CancellationToken::make();
-    ByteCounter bytes_in = make_byte_counter();
-    ByteCounter bytes_out = make_byte_counter();
-    std::optional<RelayResult> result;
-    RecordingSink sink;
 };
 
 // Reads the client's frames until `wanted` whole ones have arrived, record by record as a gateway
