@@ -28,13 +28,6 @@ protected:
         connection = connect_held_records(io, tls, prepare_client);
     }
 
-    // Sends `bytes` and waits until they are in the client's socket.
-    void deliver(std::span<const std::uint8_t> bytes)
-    {
-        server->send_now(bytes);
-        connection.wait_for_arrival(bytes.size());
-    }
-
     // The pump on the client's stream, through a stand-in whose writes run `before_write` and then
     // take `write_turns` turns of the runtime; runs until the pump waits.
     void start_pump(std::chrono::steady_clock::duration write_timeout, std::size_t write_turns = 0,
@@ -80,10 +73,10 @@ TEST_F(PumpAgainstHeldRecords, AStopWhileAReceiveHoldsPartOfARecordEndsThePumpAt
         if (!stopped) {
             stopped = true;
             token->cancel();
-            deliver(std::span(next_record).first(6));
+            connection.deliver(std::span(next_record).first(6));
         }
     });
-    deliver(keep_alive);
+    connection.deliver(keep_alive);
     run_to_the_end();
 
     ASSERT_TRUE(stopped);
@@ -106,7 +99,7 @@ TEST_F(PumpAgainstHeldRecords, AWriteWhoseDeadlinePassesAsAPieceOfATicketArrives
     bool writing = false;
     // A deadline as short as can be: it has passed by the next time the event loop looks.
     start_pump(0s, 0, [&] { writing = true; });
-    deliver(first);
+    connection.deliver(first);
     settle();
 
     // A packet to send: the write waits for the reader's receive to bring the rest of the ticket.
@@ -118,7 +111,7 @@ TEST_F(PumpAgainstHeldRecords, AWriteWhoseDeadlinePassesAsAPieceOfATicketArrives
     ASSERT_FALSE(result) << "the pump ended before its write";
     // The next piece and the deadline's expiry reach the event loop together: the receive completes
     // and wakes the write, and the deadline fires before the write resumes.
-    deliver(ticket[ticket.size() - 2]);
+    connection.deliver(ticket[ticket.size() - 2]);
     run_to_the_end();
 
     ASSERT_TRUE(result) << "the pump did not end";

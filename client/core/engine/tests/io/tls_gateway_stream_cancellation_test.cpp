@@ -33,13 +33,6 @@ protected:
         connection = connect_held_records(io, tls);
     }
 
-    // Sends `bytes` and waits until they are in the client's socket.
-    void deliver(std::span<const std::uint8_t> bytes)
-    {
-        connection.server->send_now(bytes);
-        connection.wait_for_arrival(bytes.size());
-    }
-
     // Starts `operation` bound to a signal and, in the same turn of the event loop, cancels it: the
     // gateway's bytes are already in the socket, so the operation's receive takes them as it starts
     // and only queues its completion, which the cancellation then cannot reach. After that the
@@ -79,7 +72,7 @@ TEST_F(CancelledWithAReceiveQueued, AReadHoldingPartOfARecordEnds)
 {
     connect();
     const auto record = server->seal(Bytes{'a', 'b', 'c'});
-    deliver(std::span(record).first(6));
+    connection.deliver(std::span(record).first(6));
 
     Bytes into(64);
     const auto read = cancel_between_receive_and_resume<IoResult<std::size_t>>([&] {
@@ -101,7 +94,7 @@ TEST_F(CancelledWithAReceiveQueued, AWriteWaitingForTheRestOfATicketEnds)
     for (std::size_t piece = 0; piece + 2 < ticket.size(); ++piece) {
         first.insert(first.end(), ticket[piece].begin(), ticket[piece].end());
     }
-    deliver(first);
+    connection.deliver(first);
     std::optional<IoResult<std::size_t>> data;
     Bytes into(64);
     asio::co_spawn(io, [&]() -> asio::awaitable<void> { data = co_await client->read_some(asio::buffer(into)); },
@@ -112,7 +105,7 @@ TEST_F(CancelledWithAReceiveQueued, AWriteWaitingForTheRestOfATicketEnds)
     ASSERT_EQ(**data, 1u);
 
     // The next piece, which still leaves the ticket incomplete, is what the write's receive takes.
-    deliver(ticket[ticket.size() - 2]);
+    connection.deliver(ticket[ticket.size() - 2]);
     const Bytes hello{'h', 'e', 'l', 'l', 'o'};
     const auto written = cancel_between_receive_and_resume<IoResult<void>>([&] {
         return client->write_message(asio::buffer(hello));

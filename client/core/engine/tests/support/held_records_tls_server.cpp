@@ -217,8 +217,10 @@ HeldRecordsConnection connect_held_records(asio::io_context& io, LoopbackTls& tl
     return {std::move(*stream), std::move(server), std::move(same_socket)};
 }
 
-void HeldRecordsConnection::wait_for_arrival(std::size_t size) const
+void HeldRecordsConnection::deliver(std::span<const std::uint8_t> bytes) const
 {
+    server->send_now(bytes);
+    const auto size = bytes.size();
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
         int arrived = 0;

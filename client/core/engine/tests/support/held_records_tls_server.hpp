@@ -85,10 +85,10 @@ struct HeldRecordsConnection {
     // stream (or fills the socket's send side behind the stream's back).
     system::UniqueFd client_socket;
 
-    // Waits until at least `size` bytes the stream has not received yet are in the client's socket:
-    // loopback hands bytes over soon after they are sent, not always before send returns. Throws when
-    // they have not come within seconds.
-    void wait_for_arrival(std::size_t size) const;
+    // Sends `bytes` from the server and waits until the client's socket holds at least that many bytes
+    // the stream has not received yet: loopback hands bytes over soon after they are sent, not always
+    // before send returns. Throws when they have not come within seconds.
+    void deliver(std::span<const std::uint8_t> bytes) const;
 };
 HeldRecordsConnection connect_held_records(asio::io_context& io, LoopbackTls& tls,
                                            const std::function<void(asio::ip::tcp::socket&)>& prepare_client = {});
