@@ -139,51 +139,63 @@ asio::awaitable<HeldRecordsTlsServer::Bytes> HeldRecordsTlsServer::read(std::siz
 asio::awaitable<void> HeldRecordsTlsServer::absorb()
 {
     co_await feed_once();
-    std::array<std::uint8_t, 1> plaintext{};
-    std::size_t n = 0;
-    if (SSL_read_ex(ssl_.get(), plaintext.data(), plaintext.size(), &n) == 1) {
-        throw std::runtime_error("the client sent plaintext");
-    }
-    if (SSL_get_error(ssl_.get(), 0) != SSL_ERROR_WANT_READ) {
-        fail("server read");
+    if (const auto failure = take_without_plaintext()) {
+        throw std::runtime_error("server read: " + *failure);
     }
 }
 
 asio::awaitable<std::string> HeldRecordsTlsServer::read_failure()
 {
     for (;;) {
-        std::array<std::uint8_t, 16 * 1024> received{};
-        const auto [error, n] = co_await socket_.async_read_some(asio::buffer(received), asio::as_tuple(asio::use_awaitable));
-        if (error == asio::error::eof) {
+        const bool fed = co_await feed_unless_closed();
+        if (!fed) {
             co_return "";
         }
-        if (error) {
-            throw boost::system::system_error(error);
-        }
-        if (BIO_write(from_client_, received.data(), static_cast<int>(n)) != static_cast<int>(n)) {
-            fail("server input");
-        }
-        std::array<std::uint8_t, 1> plaintext{};
-        std::size_t taken = 0;
-        ERR_clear_error();
-        const int done = SSL_read_ex(ssl_.get(), plaintext.data(), plaintext.size(), &taken);
-        if (done == 1) {
-            throw std::runtime_error("the client sent plaintext");
-        }
-        if (SSL_get_error(ssl_.get(), done) != SSL_ERROR_WANT_READ) {
-            const char* reason = ERR_reason_error_string(ERR_get_error());
-            co_return reason != nullptr ? reason : "unnamed failure";
+        if (auto failure = take_without_plaintext()) {
+            co_return std::move(*failure);
         }
     }
 }
 
+std::optional<std::string> HeldRecordsTlsServer::take_without_plaintext()
+{
+    std::array<std::uint8_t, 1> plaintext{};
+    std::size_t n = 0;
+    ERR_clear_error();
+    const int done = SSL_read_ex(ssl_.get(), plaintext.data(), plaintext.size(), &n);
+    if (done == 1) {
+        throw std::runtime_error("the client sent plaintext");
+    }
+    if (SSL_get_error(ssl_.get(), done) == SSL_ERROR_WANT_READ) {
+        return std::nullopt;
+    }
+    const char* reason = ERR_reason_error_string(ERR_get_error());
+    return reason != nullptr ? reason : "unnamed failure";
+}
+
 asio::awaitable<void> HeldRecordsTlsServer::feed_once()
 {
+    const bool fed = co_await feed_unless_closed();
+    if (!fed) {
+        throw std::runtime_error("the client closed the connection");
+    }
+}
+
+asio::awaitable<bool> HeldRecordsTlsServer::feed_unless_closed()
+{
     std::array<std::uint8_t, 16 * 1024> received{};
-    const auto n = co_await socket_.async_read_some(asio::buffer(received), asio::use_awaitable);
+    const auto [error, n] =
+        co_await socket_.async_read_some(asio::buffer(received), asio::as_tuple(asio::use_awaitable));
+    if (error == asio::error::eof) {
+        co_return false;
+    }
+    if (error) {
+        throw boost::system::system_error(error);
+    }
     if (BIO_write(from_client_, received.data(), static_cast<int>(n)) != static_cast<int>(n)) {
         fail("server input");
     }
+    co_return true;
 }
 
 HeldRecordsConnection connect_held_records(asio::io_context& io, LoopbackTls& tls,

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,7 +69,13 @@ private:
         void operator()(SSL* ssl) const { SSL_free(ssl); }
     };
 
+    // Feeds one receive from the client to the session; throws when the client has closed.
     asio::awaitable<void> feed_once();
+    // The same, giving false when the client has closed.
+    asio::awaitable<bool> feed_unless_closed();
+    // Lets the session take what it was fed, which must hold no plaintext: nothing when it took it
+    // without error, else OpenSSL's reason.
+    std::optional<std::string> take_without_plaintext();
 
     asio::ip::tcp::socket socket_;
     std::unique_ptr<SSL, SslFree> ssl_;
