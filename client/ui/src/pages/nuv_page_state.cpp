@@ -150,6 +150,8 @@ void NuvPageState::goToLogin() {
     }
 }
 
+int NuvPageState::topPageId() const { return frame_ ? frame_->router()->topPageId() : 0; }
+
 Messenger* NuvPageState::messenger() const { return frame_ ? &frame_->messenger() : nullptr; }
 
 const AppLocalizations& NuvPageState::strings() const {

@@ -7,6 +7,7 @@
 
 #include "api/api_service.hpp"
 #include "nuv_page_fixture.hpp"
+#include "pages/nuv_settings_page_state.hpp"
 
 namespace halvane::ui {
 namespace {
@@ -109,6 +110,29 @@ TEST(NuvPageLocation, TapsWhileASelectionIsOpeningOrShownOpenNoSecondPage) {
     state.chooseLocation();
     EXPECT_TRUE(testing::waitUntil([&] { return router.depth() == 2; }));
     EXPECT_EQ(pushed, 2);
+}
+
+TEST(NuvPageLocation, AnAnswerThatArrivesAfterTheUserMovedOnOpensNoPage) {
+    const QString connectedPath = QStringLiteral("/api/tessmoor/Gateway/getUserConnectedGatewaysList");
+    FakeWebApi web;
+    ASSERT_TRUE(web.started());
+    NuvPageFixture fixture(web.baseUrl(), QStringLiteral("http://127.0.0.1:9"));
+    NuvPageState& state = fixture.open();
+    AppRouter& router = *fixture.frame.router();
+    router.go(QStringLiteral("/"));
+
+    // The card, then Preferences before the recent nodes have come.
+    web.holdAnswers(connectedPath);
+    QCoro::Task<std::optional<NuvNode>> selection = state._showNodeSelectionPage();
+    ASSERT_TRUE(testing::waitUntil([&] { return !web.requests().isEmpty(); }));
+    openSettingsPage(router);
+    const int settings = router.topPageId();
+    web.holdAnswers({});
+
+    ASSERT_TRUE(testing::waitUntil([&] { return selection.isReady() || router.depth() > 2; }));
+    EXPECT_EQ(router.depth(), 2);
+    EXPECT_EQ(router.topPageId(), settings);
+    EXPECT_EQ(QCoro::waitFor(std::move(selection)), std::nullopt);
 }
 
 }  // namespace
