@@ -91,7 +91,7 @@ TEST(PreferenceStore, AWriteThatWouldMakeTheFileTooLargeIsRefusedAndTheRestStays
 
         const std::string value(static_cast<std::size_t>(c.valueSize), 'e');
         const auto written = store.write(QStringLiteral("subscription_end_time"), value);
-        EXPECT_EQ(written.has_value(), c.stored);
+        ASSERT_EQ(written.has_value(), c.stored);
         if (!c.stored) {
             EXPECT_TRUE(written.error().contains(QStringLiteral("larger than"))) << written.error().toStdString();
             EXPECT_EQ(contentOf(path), before);
