@@ -71,8 +71,8 @@ QCoro::Task<void> NuvPageState::runNuvAction() {
                 co_return;
             }
             if (!saved) {
-                // Not over a page the user has opened since.
-                if (self->topPageId() == tappedOver) {
+                // Not over a page or dialog the user has opened since.
+                if (self->userStillOn(tappedOver)) {
                     self->goToLogin();
                 }
                 co_return;

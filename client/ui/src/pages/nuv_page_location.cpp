@@ -64,8 +64,9 @@ QCoro::Task<std::optional<NuvNode>> NuvPageState::_showNodeSelectionPage() {
         qDebug().noquote() << QStringLiteral("webFetchConnectedGateway error: ") + connected.error().toString();
     }
 
-    // The answer may come seconds after the tap; a user who has opened another page since keeps it.
-    if (!stillShown(self) || !frame_ || topPageId() != askedOver) {
+    // The answer may come seconds after the tap; a user who has opened another page or a dialog
+    // since keeps it.
+    if (!stillShown(self) || !frame_ || !userStillOn(askedOver)) {
         co_return std::nullopt;
     }
     if (recent.isEmpty()) {

@@ -169,9 +169,11 @@ private:
     void selectNodes(const NuvNode& defaultNode, const NuvNode& selectedNode);
     void watchForFirstFrame();
     void goToLogin();
-    // The router's page on top (0 without a frame); a late answer opens a page only while the
-    // page it was asked from is still on top.
+    // The router's page on top (0 without a frame).
     int topPageId() const;
+    // A late answer opens a page only while the page it was asked from is still on top, with no
+    // dialog over it: otherwise the user has moved on.
+    bool userStillOn(int pageId) const;
     Messenger* messenger() const;
     const AppLocalizations& strings() const;
     bool chinese() const;
