@@ -31,7 +31,8 @@ SettingsResult<Json> PreferenceStore::load() const {
         return std::unexpected(QStringLiteral("cannot read %1: %2").arg(filePath_, file.errorString()));
     }
     if (file.size() > kMaxFileBytes) {
-        // Only an older version wrote files this large; refusing it would lock every setting.
+        // Only an older version (or another program) wrote a file this large; refusing it would
+        // lock every setting for good.
         return setAside(QStringLiteral("was larger than %1 bytes").arg(kMaxFileBytes));
     }
     const QByteArray bytes = file.readAll();
@@ -58,8 +59,8 @@ SettingsResult<Json> PreferenceStore::setAside(const QString& reason) const {
 }
 
 SettingsResult<void> PreferenceStore::save(const Json& object) {
-    // Refused before anything is written: a file that load() would not read locks every key, and
-    // the one value that made it too large is the only one lost this way.
+    // A file that load() refuses would lock every key: the write that would make one fails on its
+    // own, and every other key stays readable and writable.
     const std::string text = object.dump(2);
     if (static_cast<qint64>(text.size()) > kMaxFileBytes) {
         return std::unexpected(
