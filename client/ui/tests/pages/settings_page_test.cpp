@@ -15,7 +15,6 @@
 #include "event_loop.hpp"
 #include "desktop_in_context.hpp"
 #include "fake_web_api.hpp"
-#include "held_credential_store.hpp"
 #include "pages/nuv_settings_page_state.hpp"
 #include "qt_printing.hpp"
 #include "router/app_router.hpp"
@@ -455,39 +454,6 @@ TEST_F(SettingsPageTest, AClosedScreenShowsNothingButItsRemovalsFinish) {
 
     QCoro::waitFor(settings._copyInvitation());
     EXPECT_TRUE(bars.isEmpty());
-}
-
-TEST(SettingsPageSignOut, FinishingUnderAnArticleClosesOnlyTheSettingsScreen) {
-    auto store = std::make_unique<testing::HeldCredentialStore>();
-    testing::HeldCredentialStore& credentials = *store;
-    testing::TestContext test(QStringLiteral("https://127.0.0.1:9"), std::move(store));
-    ASSERT_TRUE(QCoro::waitFor(test.settings().setString(QStringLiteral("token"), QStringLiteral("tok"))));
-    QQmlEngine engine;
-    TessmoorAppState frame(engine, test.settings());
-    AppRouter& router = *frame.router();
-    router.go(QStringLiteral("/"));
-    openSettingsPage(router);
-    NuvSettingsPageState settings(&frame);
-    settings.setUp();
-    ASSERT_TRUE(waitUntil([&] { return settings.loggedIn(); }));
-
-    // The store asks to be unlocked while the user reads an article.
-    credentials.hold();
-    settings._onSignButtonPressed();
-    frame.dialogs().choose(1);
-    ASSERT_EQ(credentials.waiting(), 1);
-    settings.openArticle(QStringLiteral("11"));
-    ASSERT_EQ(router.depth(), 3);
-    const int article = router.topPageId();
-    credentials.release();
-    ASSERT_TRUE(waitUntil([&] { return !settings.loggedIn(); }));
-
-    EXPECT_EQ(router.depth(), 3);
-    EXPECT_EQ(router.topPageId(), article);
-    EXPECT_EQ(QCoro::waitFor(test.settings().getString(QStringLiteral("token"))).value(), std::nullopt);
-    // Back from the article, the main screen shows, not a signed-out settings screen.
-    router.maybePop();
-    EXPECT_EQ(router.depth(), 1);
 }
 
 }  // namespace

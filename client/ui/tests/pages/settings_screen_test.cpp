@@ -202,7 +202,7 @@ TEST(SettingsScreenSignOut, FinishingUnderAnArticleLeavesTheArticleAndBackLeadsT
     ASSERT_TRUE(shown.click(QStringLiteral("signButton")));
     ASSERT_TRUE(waitUntil([&] { return shown.findItem(QStringLiteral("appDialogButton1")) != nullptr; }));
     ASSERT_TRUE(shown.click(QStringLiteral("appDialogButton1")));
-    ASSERT_EQ(credentials.waiting(), 1);
+    ASSERT_TRUE(waitUntil([&] { return credentials.waiting() == 1; }));
     ASSERT_TRUE(shown.click(QStringLiteral("settingsTab3")));
     ASSERT_TRUE(shown.click(QStringLiteral("privacyPolicyRow")));
     ASSERT_EQ(router.depth(), 3);
