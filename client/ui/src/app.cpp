@@ -34,6 +34,12 @@ TessmoorAppState::TessmoorAppState(QQmlEngine& engine, SavedSettings& settings, 
       localizations_(kEnglish) {
     registerGlobalErrorHandler(engine);
     router_ = AppRouter::createRouter();
+    // A dialog belongs to the page it was asked over; once that page is left, its buttons could
+    // only act for a screen that is no longer there.
+    const auto dismissDialog = [this] { dialogs_.dismiss(); };
+    connect(router_.get(), &AppRouter::stackReplaced, this, dismissDialog);
+    connect(router_.get(), &AppRouter::pagePushed, this, dismissDialog);
+    connect(router_.get(), &AppRouter::pagePopped, this, dismissDialog);
     _restoreLocale();
 }
 

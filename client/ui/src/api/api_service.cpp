@@ -5,9 +5,11 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 #include "constants/settings_keys.hpp"
+#include "api/answer_bounds.hpp"
 #include "api/body_decoding.hpp"
 #include "api/secret_mask.hpp"
 
@@ -85,9 +87,21 @@ QCoro::Task<ApiResult> send(Request request) {
         limitReached = true;
         answer->abort();
     });
+    // A body past the bound is not taken in: the reply ends as soon as it announces or delivers more.
+    bool bodyTooLarge = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [&bodyTooLarge, answer = reply.get()](qint64 received, qint64 announced) {
+                         if (!bodyTooLarge && std::max(received, announced) > kMaxAnswerBodyBytes) {
+                             bodyTooLarge = true;
+                             answer->abort();
+                         }
+                     });
     limit.start(request.context->requestTimeout);
     co_await qCoro(reply.get()).waitForFinished();
     limit.stop();
+    if (bodyTooLarge) {
+        co_return ApiResponse::err(QStringLiteral("unreadable response: body larger than %1 bytes").arg(kMaxAnswerBodyBytes));
+    }
     if (limitReached && reply->error() == QNetworkReply::OperationCanceledError) {
         co_return std::unexpected(ApiFailure::timeout(request.context->requestTimeout));
     }

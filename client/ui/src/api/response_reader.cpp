@@ -1,5 +1,6 @@
 // How ApiService reads an answer of either back end into an ApiResponse.
 
+#include "api/answer_bounds.hpp"
 #include "api/api_service.hpp"
 
 namespace halvane::ui {
@@ -13,7 +14,20 @@ ApiResult ApiService::_parseResponse(int statusCode, const QString& reasonPhrase
         return ApiResponse::makeOk();
     }
     const std::string utf8 = text.toStdString();
-    Json value = Json::parse(utf8, nullptr, false);
+    bool tooDeep = false;
+    // Parsing itself does not recurse; what lies past the bound is not even kept.
+    const Json::parser_callback_t measureDepth = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= kMaxAnswerNesting) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    Json value = Json::parse(utf8, measureDepth, false);
+    if (tooDeep) {
+        return ApiResponse::err(QStringLiteral("unreadable response: nested deeper than %1 levels").arg(kMaxAnswerNesting));
+    }
     const ApiResponse unreadable = ApiResponse::err(QStringLiteral("non-json response: ") + text);
     if (value.is_discarded()) {
         return unreadable;

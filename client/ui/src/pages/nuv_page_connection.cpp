@@ -3,6 +3,7 @@
 
 #include <QCoroTimer>
 #include <QDebug>
+#include <utility>
 
 #include "app.hpp"
 #include "constants/settings_keys.hpp"
@@ -55,12 +56,25 @@ QCoro::Task<void> NuvPageState::runNuvAction() {
     const std::chrono::milliseconds actionDelay = options_.actionDelay;
     switch (shownStatus_) {
         case NuvStatus::disconnected: {
+            // Reading the saved credentials can take a while (a credential store that asks to be
+            // unlocked) while the button still reads "Connect": a tap meanwhile is the same tap.
+            if (std::exchange(preparingConnect_, true)) {
+                co_return;
+            }
+            const int tappedOver = topPageId();
             const bool saved = co_await _hasSavedCredentials();
-            if (!stillShown(self)) {
+            if (!self) {
+                co_return;
+            }
+            self->preparingConnect_ = false;
+            if (!self->isShown()) {
                 co_return;
             }
             if (!saved) {
-                self->goToLogin();
+                // Not over a page or dialog the user has opened since.
+                if (self->userStillOn(tappedOver)) {
+                    self->goToLogin();
+                }
                 co_return;
             }
             self->update(NuvStatus::connecting, true, 1);

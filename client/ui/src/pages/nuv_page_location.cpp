@@ -54,6 +54,7 @@ QCoro::Task<std::optional<NuvNode>> NuvPageState::_showNodeSelectionPage() {
         recommended.prepend(_defaultNode);
     }
 
+    const int askedOver = topPageId();
     const ApiService web = ApiService::web(*context_);
     const ApiResult connected = co_await web.webFetchConnectedGateway(_selectedNode.id);
     QList<NuvNode> recent;
@@ -63,7 +64,9 @@ QCoro::Task<std::optional<NuvNode>> NuvPageState::_showNodeSelectionPage() {
         qDebug().noquote() << QStringLiteral("webFetchConnectedGateway error: ") + connected.error().toString();
     }
 
-    if (!stillShown(self) || !frame_) {
+    // The answer may come seconds after the tap; a user who has opened another page or a dialog
+    // since keeps it.
+    if (!stillShown(self) || !frame_ || !userStillOn(askedOver)) {
         co_return std::nullopt;
     }
     if (recent.isEmpty()) {

@@ -150,6 +150,12 @@ void NuvPageState::goToLogin() {
     }
 }
 
+int NuvPageState::topPageId() const { return frame_ ? frame_->router()->topPageId() : 0; }
+
+bool NuvPageState::userStillOn(int pageId) const {
+    return topPageId() == pageId && !(frame_ && frame_->dialogs().shown());
+}
+
 Messenger* NuvPageState::messenger() const { return frame_ ? &frame_->messenger() : nullptr; }
 
 const AppLocalizations& NuvPageState::strings() const {

@@ -169,6 +169,11 @@ private:
     void selectNodes(const NuvNode& defaultNode, const NuvNode& selectedNode);
     void watchForFirstFrame();
     void goToLogin();
+    // The router's page on top (0 without a frame).
+    int topPageId() const;
+    // A late answer opens a page only while the page it was asked from is still on top, with no
+    // dialog over it: otherwise the user has moved on.
+    bool userStillOn(int pageId) const;
     Messenger* messenger() const;
     const AppLocalizations& strings() const;
     bool chinese() const;
@@ -192,6 +197,7 @@ private:
     NuvNode _selectedNode;
     QList<NuvNode> recentNodes_;  // filled by the node selection screen
     bool selectingNode_ = false;  // from the tap until the selection has closed
+    bool preparingConnect_ = false;  // from the tap until the saved credentials have been read
     QTimer statusTimer_;
     bool busy_ = false;
     int actionCount_ = 0;

@@ -104,6 +104,10 @@ void NuvSettingsPageState::setUp() {
         connect(frame_, &TessmoorAppState::localeChanged, this, &NuvSettingsPageState::changed);
         emit changed();
     }
+    // Built as the page on top.
+    if (AppRouter* shownRouter = router()) {
+        pageId_ = shownRouter->topPageId();
+    }
     // The version block was read when the user interface started.
     appVersion_ = context_->version.productVersion;
     loadSavedState();
@@ -151,7 +155,7 @@ void NuvSettingsPageState::selectTab(int tab) {
 
 void NuvSettingsPageState::leave() {
     if (AppRouter* shownRouter = router()) {
-        shownRouter->maybePop();
+        shownRouter->closePage(pageId_);
     }
 }
 

@@ -73,7 +73,8 @@ public:
     bool isShown() const { return shown_; }
 
     Q_INVOKABLE void selectTab(int tab);
-    // The back arrow and the title: the navigator closes this page when it can.
+    // The back arrow, the title and a finished sign-out: this page closes, and only this page (a
+    // page opened over it meanwhile stays until it is closed itself).
     Q_INVOKABLE void leave();
 
     // Account tab.
@@ -135,6 +136,7 @@ private:
     AppContext* context_ = nullptr;
     QQuickItem* screen_ = nullptr;
     bool shown_ = true;
+    int pageId_ = 0;  // the router's page this screen is shown on
 
     PreferencesTab selectedTab_ = PreferencesTab::account;
     std::optional<QString> appVersion_;

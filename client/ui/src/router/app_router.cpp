@@ -1,5 +1,7 @@
 #include "router/app_router.hpp"
 
+#include <algorithm>
+
 #include "constants/routes.hpp"
 
 namespace halvane::ui {
@@ -57,6 +59,7 @@ void AppRouter::closeAll() {
     // Pages dropped with the stack are closed without a result. A waiting screen may act at once,
     // so the stack is already empty while they are told.
     const std::vector<int> closing = std::exchange(stack_, {});
+    closeWhenUncovered_.clear();
     for (auto id = closing.rbegin(); id != closing.rend(); ++id) {
         close(*id, QVariant());
     }
@@ -91,6 +94,26 @@ bool AppRouter::maybePop(const QVariant& result) {
     emit pagePopped();
     emit depthChanged();
     close(id, result);
+    // A page closed while it was covered goes now that it would show again.
+    if (!stack_.empty()) {
+        if (auto uncovered = closeWhenUncovered_.find(stack_.back()); uncovered != closeWhenUncovered_.end()) {
+            const QVariant uncoveredResult = std::move(uncovered->second);
+            closeWhenUncovered_.erase(uncovered);
+            maybePop(uncoveredResult);
+        }
+    }
+    return true;
+}
+
+bool AppRouter::closePage(int pageId, const QVariant& result) {
+    const auto page = std::find(stack_.begin(), stack_.end(), pageId);
+    if (page == stack_.end() || page == stack_.begin()) {
+        return false;
+    }
+    if (pageId == stack_.back()) {
+        return maybePop(result);
+    }
+    closeWhenUncovered_.insert_or_assign(pageId, result);
     return true;
 }
 

@@ -44,6 +44,12 @@ public:
     Q_INVOKABLE int push(const QUrl& page, const QVariantMap& properties = {});
     // Closes the top page with `result` unless it is the last one; says whether it closed one.
     Q_INVOKABLE bool maybePop(const QVariant& result = {});
+    // Closes the page `pageId` with `result`, unless it is the bottom one or no longer shown; says
+    // whether it will be closed. A page beneath others stays until they are closed, and then goes
+    // with the one above it: a late action never closes a page the user opened since.
+    bool closePage(int pageId, const QVariant& result = {});
+    // The page on top (0 when none is shown); it changes with every push, pop and replacement.
+    int topPageId() const { return stack_.empty() ? 0 : stack_.back(); }
 
     // Pushes a page and completes with the result it was closed with (invalid when it was closed
     // without one or dropped when the stack was replaced).
@@ -85,6 +91,7 @@ private:
     std::vector<Route> routes_;
     QString location_;
     std::vector<int> stack_;  // ids of the shown pages, bottom first
+    std::map<int, QVariant> closeWhenUncovered_;  // pages below the top already closed, with their results
     int nextPageId_ = 1;
     std::map<int, Waiter> waiters_;
 };

@@ -31,7 +31,9 @@ SettingsResult<Json> PreferenceStore::load() const {
         return std::unexpected(QStringLiteral("cannot read %1: %2").arg(filePath_, file.errorString()));
     }
     if (file.size() > kMaxFileBytes) {
-        return std::unexpected(QStringLiteral("%1 is larger than %2 bytes").arg(filePath_).arg(kMaxFileBytes));
+        // Only an older version (or another program) wrote a file this large; refusing it would
+        // lock every setting for good.
+        return setAside(QStringLiteral("was larger than %1 bytes").arg(kMaxFileBytes));
     }
     const QByteArray bytes = file.readAll();
     if (bytes.trimmed().isEmpty()) {
@@ -39,25 +41,31 @@ SettingsResult<Json> PreferenceStore::load() const {
     }
     Json object = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (!object.is_object()) {
-        return setAside();
+        return setAside(QStringLiteral("did not hold a JSON object"));
     }
     return object;
 }
 
-SettingsResult<Json> PreferenceStore::setAside() const {
+SettingsResult<Json> PreferenceStore::setAside(const QString& reason) const {
     // Refusing every read and write would keep any setting from ever sticking again; the file is
     // kept for whoever wants to look at it, and the store starts empty.
     const QString keptPath =
         filePath_ + QStringLiteral(".unreadable-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
     if (!QFile::rename(filePath_, keptPath)) {
-        return std::unexpected(QStringLiteral("%1 does not hold a JSON object and cannot be moved aside").arg(filePath_));
+        return std::unexpected(QStringLiteral("%1 %2 and cannot be moved aside").arg(filePath_, reason));
     }
-    qWarning().noquote() << QStringLiteral("%1 did not hold a JSON object; kept as %2, starting afresh")
-                                .arg(filePath_, keptPath);
+    qWarning().noquote() << QStringLiteral("%1 %2; kept as %3, starting afresh").arg(filePath_, reason, keptPath);
     return Json::object();
 }
 
 SettingsResult<void> PreferenceStore::save(const Json& object) {
+    // A file that load() refuses would lock every key: the write that would make one fails on its
+    // own, and every other key stays readable and writable.
+    const std::string text = object.dump(2);
+    if (static_cast<qint64>(text.size()) > kMaxFileBytes) {
+        return std::unexpected(
+            QStringLiteral("not saved: %1 would grow larger than %2 bytes").arg(filePath_).arg(kMaxFileBytes));
+    }
     if (!QDir().mkpath(QFileInfo(filePath_).absolutePath())) {
         return std::unexpected(QStringLiteral("cannot create the folder of %1").arg(filePath_));
     }
@@ -65,7 +73,6 @@ SettingsResult<void> PreferenceStore::save(const Json& object) {
     if (!file.open(QIODevice::WriteOnly)) {
         return std::unexpected(QStringLiteral("cannot write %1: %2").arg(filePath_, file.errorString()));
     }
-    const std::string text = object.dump(2);
     file.write(text.data(), static_cast<qint64>(text.size()));
     if (!file.commit()) {
         return std::unexpected(QStringLiteral("cannot write %1: %2").arg(filePath_, file.errorString()));

@@ -11,7 +11,8 @@ namespace halvane::ui {
 // The per-user preference store: one JSON object in one file, each key a member. Every call reads
 // the file afresh and every change is written atomically, so two clients never lose each other's
 // values and a crash never leaves half a file. A file that holds something else is moved aside
-// (same name with a suffix) with one warning, and a fresh store begins.
+// (same name with a suffix) with one warning, and a fresh store begins. The file never grows past
+// what load() reads: a write that would pass the bound is refused and the file keeps its content.
 class PreferenceStore {
 public:
     explicit PreferenceStore(QString filePath) : filePath_(std::move(filePath)) {}
@@ -27,8 +28,9 @@ public:
 
 private:
     SettingsResult<Json> load() const;
-    // Moves a file that is not ours to read aside; the store then starts empty.
-    SettingsResult<Json> setAside() const;
+    // Moves a file that is not ours to read aside; the store then starts empty. `reason` completes
+    // the sentence "<file> ..." in the warning.
+    SettingsResult<Json> setAside(const QString& reason) const;
     SettingsResult<void> save(const Json& object);
 
     QString filePath_;

@@ -68,7 +68,13 @@ QCoro::Task<SettingsResult<std::optional<QString>>> SavedSettings::readSecret(QS
 
 QCoro::Task<SettingsResult<void>> SavedSettings::setString(QString key, QString value) {
     if (isSecret(key)) {
-        co_return co_await credentials_->write(std::move(key), std::move(value));
+        auto stored = co_await credentials_->write(key, std::move(value));
+        if (!stored) {
+            co_return stored;
+        }
+        // A copy left by an earlier installation would outlive the new value and come back
+        // whenever the credential store cannot be read.
+        co_return preferences_.remove(key);
     }
     co_return preferences_.write(key, toUtf8(value));
 }

@@ -140,6 +140,64 @@ TEST_F(WebApiTest, AnswersOfTheFakeInTheirDocumentedShapes) {
     EXPECT_EQ((*page->data)["data"]["post_title"], "Privacy Policy");
 }
 
+// A value nested `depth` arrays deep around an empty text.
+QByteArray nestedValue(int depth) { return QByteArray(depth, '[') + "\"\"" + QByteArray(depth, ']'); }
+
+TEST_F(WebApiTest, AnswersPastTheNestingOrSizeBoundFailAsMalformedAndNothingIsSaved) {
+    const QByteArray deep = nestedValue(100'000);
+    const QByteArray oversized = "{\"code\":1,\"data\":{\"post_title\":\"t\",\"post_content\":\"" +
+                                 QByteArray(4 << 20, 'p') + "\"}}";
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<ApiResult>()> operation;
+        const char* path;
+        QByteArray body;
+        const char* error;  // null: read as usual
+    };
+    std::vector<Case> cases;
+    cases.push_back({"update check", [&] { return api.webCheckUpdate(ApiService::_deviceCode(), QStringLiteral("0.1.0")); },
+                     "/api/tessmoor/Version/checkClientUpdate",
+                     R"({"code":1,"data":{"need_update":true,"download_url":)" + deep + "}}", "nested deeper"});
+    cases.push_back({"default gateway", [&] { return api.webFetchDefaultGateway(); },
+                     "/api/tessmoor/Gateway/getDefaultGateway",
+                     R"({"code":1,"data":{"id":"1","more":{"thumbnail":)" + deep + "}}}", "nested deeper"});
+    cases.push_back({"gateway list", [&] { return api.webFetchGateways(); }, "/api/tessmoor/Gateway/getGatewayList",
+                     R"({"code":1,"data":{"data":)" + deep + "}}", "nested deeper"});
+    cases.push_back({"connected gateways", [&] { return api.webFetchConnectedGateway(QStringLiteral("1")); },
+                     "/api/tessmoor/Gateway/getUserConnectedGatewaysList", R"({"code":1,"data":)" + deep + "}",
+                     "nested deeper"});
+    cases.push_back({"sign-in message",
+                     [&] { return api.webLogin(QString::fromLatin1(kUser), QString::fromLatin1(kPassword)); },
+                     "/api/user/Public/login", R"({"code":1,"data":{"token":"T"},"msg":)" + deep + "}",
+                     "nested deeper"});
+    cases.push_back({"subscription end", [&] { return api.webFetchSubscriptionExpireTime(); },
+                     "/api/user/Public/getUserSubscriptionExpireTime",
+                     R"({"code":1,"data":{"end_time":)" + deep + "}}", "nested deeper"});
+    cases.push_back({"article", [&] { return api.webFetchPageReadById(QStringLiteral("11")); }, "/api/portal/Pages/read",
+                     R"({"code":1,"data":{"post_title":"t","post_content":)" + deep + "}}", "nested deeper"});
+    cases.push_back({"article past the size bound", [&] { return api.webFetchPageReadById(QStringLiteral("11")); },
+                     "/api/portal/Pages/read", oversized, "body larger than"});
+    // Real answers sit far inside both bounds.
+    cases.push_back({"article inside both bounds", [&] { return api.webFetchPageReadById(QStringLiteral("11")); },
+                     "/api/portal/Pages/read",
+                     R"({"code":1,"data":{"post_title":"t","post_content":)" + nestedValue(200) + ",\"padding\":\"" +
+                         QByteArray(1 << 20, 'p') + "\"}}",
+                     nullptr});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->reset();
+        fake->setAnswer(QString::fromLatin1(c.path), 200, QStringLiteral("application/json"), c.body);
+        ApiResult result = run(c.operation());
+        ASSERT_TRUE(result.has_value()) << result.error().toString().toStdString();
+        EXPECT_EQ(result->ok, c.error == nullptr);
+        if (c.error) {
+            EXPECT_TRUE(result->error.value_or(QString()).contains(QString::fromLatin1(c.error)))
+                << result->error.value_or(QString()).left(200).toStdString();
+        }
+        EXPECT_TRUE(savedToken()->isEmpty());
+    }
+}
+
 struct LoginCase {
     const char* name;
     const char* answer;

@@ -16,11 +16,12 @@ namespace halvane::ui::testing {
 
 // The main screen's state on a frame of its own, with its saved settings in a fresh folder, the
 // web API at `webBaseUrl` and the local control service at `localBaseUrl`. Every bar asked for is
-// recorded in `bars`.
+// recorded in `bars`. The secrets are kept in memory, or in the given store.
 class NuvPageFixture {
 public:
-    NuvPageFixture(const QString& webBaseUrl, const QString& localBaseUrl, NuvPageOptions options = {})
-        : test(webBaseUrl, nullptr, std::chrono::milliseconds(1500)), frame(engine, test.settings()) {
+    NuvPageFixture(const QString& webBaseUrl, const QString& localBaseUrl, NuvPageOptions options = {},
+                   std::unique_ptr<CredentialStore> credentials = nullptr)
+        : test(webBaseUrl, std::move(credentials), std::chrono::milliseconds(1500)), frame(engine, test.settings()) {
         options.localBaseUrl = localBaseUrl;
         options_ = std::move(options);
         QObject::connect(&frame.messenger(), &Messenger::barRequested, [this](const QString& text) { bars.append(text); });

@@ -5,6 +5,7 @@
 
 #include "canned_http_server.hpp"
 #include "debug_lines.hpp"
+#include "held_credential_store.hpp"
 #include "nuv_page_fixture.hpp"
 
 namespace halvane::ui {
@@ -164,6 +165,28 @@ TEST_F(NuvPageFlowTest, ALaterConnectOnTheSameScreenPollsAtOnce) {
     // Only a poll at once can come before the hour is out.
     EXPECT_TRUE(waitUntil([&] { return requestsTo("/metrics") == 1; }));
     EXPECT_EQ(state.actionCount(), 3);
+}
+
+TEST_F(NuvPageFlowTest, ATapWhileTheSavedCredentialsAreReadIsNotASecondConnect) {
+    auto store = std::make_unique<testing::HeldCredentialStore>();
+    testing::HeldCredentialStore& credentials = *store;
+    NuvPageFixture slow(web->baseUrl(), local.baseUrl(), options(), std::move(store));
+    slow.saveCredentials();
+    NuvPageState& state = slow.open();
+
+    credentials.hold();
+    state._handleNuvAction();
+    ASSERT_EQ(credentials.waiting(), 1);
+    EXPECT_EQ(state.powerButtonText(), QStringLiteral("Connect"));
+    state._handleNuvAction();
+    EXPECT_EQ(credentials.waiting(), 1);
+    credentials.release();
+
+    ASSERT_TRUE(slow.waitForStatus(NuvStatus::connected));
+    EXPECT_EQ(reportsAfter(1).size(), 1);
+    EXPECT_EQ(requestsTo("/connect"), 1);
+    EXPECT_EQ(state.shownStatus(), NuvStatus::connected);
+    EXPECT_EQ(state.actionCount(), 1);
 }
 
 TEST_F(NuvPageFlowTest, NoConnectionNodeSendsAnEmptyGatewayWithTheCredentials) {

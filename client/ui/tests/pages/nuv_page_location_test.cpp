@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "api/api_service.hpp"
 #include "nuv_page_fixture.hpp"
+#include "pages/nuv_settings_page_state.hpp"
 
 namespace halvane::ui {
 namespace {
@@ -109,6 +111,43 @@ TEST(NuvPageLocation, TapsWhileASelectionIsOpeningOrShownOpenNoSecondPage) {
     state.chooseLocation();
     EXPECT_TRUE(testing::waitUntil([&] { return router.depth() == 2; }));
     EXPECT_EQ(pushed, 2);
+}
+
+TEST(NuvPageLocation, AnAnswerThatArrivesAfterTheUserMovedOnOpensNoPage) {
+    const QString connectedPath = QStringLiteral("/api/tessmoor/Gateway/getUserConnectedGatewaysList");
+    struct Case {
+        const char* name;
+        std::function<void(TessmoorAppState&)> moveOn;
+    };
+    const std::vector<Case> cases{
+        {"Preferences opened", [](TessmoorAppState& frame) { openSettingsPage(*frame.router()); }},
+        {"the close dialog opened", [](TessmoorAppState& frame) { frame.dialogs().ask({QStringLiteral("Window"), {}, {}}); }},
+    };
+    FakeWebApi web;
+    ASSERT_TRUE(web.started());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        web.reset();
+        NuvPageFixture fixture(web.baseUrl(), QStringLiteral("http://127.0.0.1:9"));
+        NuvPageState& state = fixture.open();
+        AppRouter& router = *fixture.frame.router();
+        router.go(QStringLiteral("/"));
+
+        // The card, then somewhere else before the recent nodes have come.
+        web.holdAnswers(connectedPath);
+        QCoro::Task<std::optional<NuvNode>> selection = state._showNodeSelectionPage();
+        ASSERT_TRUE(testing::waitUntil([&] { return !web.requests().isEmpty(); }));
+        c.moveOn(fixture.frame);
+        const int depth = router.depth();
+        const bool dialogShown = fixture.frame.dialogs().shown();
+        web.holdAnswers({});
+
+        ASSERT_TRUE(testing::waitUntil([&] { return selection.isReady() || router.depth() > depth; }));
+        ASSERT_EQ(router.depth(), depth);
+        EXPECT_EQ(fixture.frame.dialogs().shown(), dialogShown);
+        EXPECT_EQ(QCoro::waitFor(std::move(selection)), std::nullopt);
+        fixture.frame.dialogs().dismiss();
+    }
 }
 
 }  // namespace

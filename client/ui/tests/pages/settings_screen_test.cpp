@@ -11,6 +11,7 @@
 #include "event_loop.hpp"
 #include "desktop_in_context.hpp"
 #include "fake_web_api.hpp"
+#include "held_credential_store.hpp"
 #include "loaded_app.hpp"
 #include "qt_printing.hpp"
 #include "router/app_router.hpp"
@@ -179,6 +180,42 @@ TEST_F(SettingsScreenTest, SignOutThroughTheDialog) {
     ASSERT_TRUE(waitUntil([&] { return shown.findItem(QStringLiteral("appDialogButton1")) != nullptr; }));
     ASSERT_TRUE(shown.click(QStringLiteral("appDialogButton1")));
     EXPECT_TRUE(waitUntil([&] { return shown.frame().router()->depth() == 1; }));
+    EXPECT_EQ(QCoro::waitFor(test.settings().getString(QStringLiteral("token"))).value(), std::nullopt);
+}
+
+TEST(SettingsScreenSignOut, FinishingUnderAnArticleLeavesTheArticleAndBackLeadsToTheMainScreen) {
+    testing::FakeWebApi web;
+    ASSERT_TRUE(web.started());
+    auto store = std::make_unique<testing::HeldCredentialStore>();
+    testing::HeldCredentialStore& credentials = *store;
+    testing::TestContext test{web.baseUrl(), std::move(store)};
+    testing::installDesktop(test);
+    ASSERT_TRUE(QCoro::waitFor(test.settings().setString(QStringLiteral("token"), QStringLiteral("tok-1"))));
+    testing::ShownFrame shown{QStringLiteral(HALVANE_APP_SO), test};
+    ASSERT_EQ(shown.start(), QString());
+    AppRouter& router = *shown.frame().router();
+    ASSERT_TRUE(shown.click(QStringLiteral("settingsButton")));
+    ASSERT_TRUE(waitUntil([&] { return shown.shownText(QStringLiteral("signButton")) == QLatin1String("Sign Out"); }));
+
+    // The credential store asks to be unlocked while the user opens an article.
+    credentials.hold();
+    ASSERT_TRUE(shown.click(QStringLiteral("signButton")));
+    ASSERT_TRUE(waitUntil([&] { return shown.findItem(QStringLiteral("appDialogButton1")) != nullptr; }));
+    ASSERT_TRUE(shown.click(QStringLiteral("appDialogButton1")));
+    ASSERT_TRUE(waitUntil([&] { return credentials.waiting() == 1; }));
+    ASSERT_TRUE(shown.click(QStringLiteral("settingsTab3")));
+    ASSERT_TRUE(shown.click(QStringLiteral("privacyPolicyRow")));
+    ASSERT_EQ(router.depth(), 3);
+    // The article's request waits for the same store.
+    credentials.release();
+    ASSERT_TRUE(waitUntil([&] { return !credentials.entries.contains(QStringLiteral("token")); }));
+    ASSERT_TRUE(waitUntil([&] { return shown.findItem(QStringLiteral("privacyBody")) != nullptr; }));
+    EXPECT_EQ(router.depth(), 3);
+    ASSERT_TRUE(shown.click(QStringLiteral("privacyBack")));
+    ASSERT_TRUE(shown.waitUntilPagesSettle());
+    EXPECT_EQ(router.depth(), 1);
+    EXPECT_EQ(shown.findItem(QStringLiteral("pages"))->property("depth").toInt(), 1);
+    EXPECT_TRUE(waitUntil([&] { return shown.findItem(QStringLiteral("settingsTitle")) == nullptr; }));
     EXPECT_EQ(QCoro::waitFor(test.settings().getString(QStringLiteral("token"))).value(), std::nullopt);
 }
 

@@ -1,5 +1,5 @@
-// The preference file: a file that does not hold a JSON object is kept aside and a fresh one
-// started, so that settings stick again.
+// The preference file: a file that does not hold a JSON object, or is too large to read, is kept
+// aside and a fresh one started, so that settings stick again; and no write makes it too large.
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,12 @@ QByteArray contentOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+constexpr qsizetype kFileBound = 1 << 20;
+
 TEST(PreferenceStore, AFileThatIsNoJsonObjectIsKeptAsideAndStartedAfresh) {
+    const QByteArray tooLarge = "{\"user_nickname\": \"" + QByteArray(kFileBound, 'n') + "\"}";
     for (const QByteArray& broken : {QByteArray("[\"app_locale\",\"zh\"]"), QByteArray("{\"app_locale\": \"zh\""),
-                                     QByteArray("\"zh\""), QByteArray("\x00\x01garbage", 9)}) {
+                                     QByteArray("\"zh\""), QByteArray("\x00\x01garbage", 9), tooLarge}) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("preferences.json"));
         {
@@ -33,19 +36,20 @@ TEST(PreferenceStore, AFileThatIsNoJsonObjectIsKeptAsideAndStartedAfresh) {
         testing::DebugLineCapture console;
 
         // Reads find nothing, and the first write sticks.
+        const std::string shown = broken.left(40).toStdString();
         const auto before = store.read(QStringLiteral("app_locale"));
-        ASSERT_TRUE(before.has_value()) << broken.toStdString();
-        EXPECT_FALSE(before->has_value()) << broken.toStdString();
-        ASSERT_TRUE(store.write(QStringLiteral("app_locale"), "en")) << broken.toStdString();
-        EXPECT_TRUE(store.write(QStringLiteral("connect_on_launch"), true)) << broken.toStdString();
-        EXPECT_EQ(store.read(QStringLiteral("app_locale")).value(), std::optional<Json>("en")) << broken.toStdString();
+        ASSERT_TRUE(before.has_value()) << shown;
+        EXPECT_FALSE(before->has_value()) << shown;
+        ASSERT_TRUE(store.write(QStringLiteral("app_locale"), "en")) << shown;
+        EXPECT_TRUE(store.write(QStringLiteral("connect_on_launch"), true)) << shown;
+        EXPECT_EQ(store.read(QStringLiteral("app_locale")).value(), std::optional<Json>("en")) << shown;
 
         // The broken file stays beside the fresh one, unchanged, and one warning names it.
         const QStringList kept =
             QDir(folder.path()).entryList({QStringLiteral("preferences.json.*")}, QDir::Files);
-        ASSERT_EQ(kept.size(), 1) << broken.toStdString();
+        ASSERT_EQ(kept.size(), 1) << shown;
         EXPECT_EQ(contentOf(folder.filePath(kept[0])), broken);
-        ASSERT_EQ(console.warnings().size(), 1) << console.warnings().join('\n').toStdString();
+        ASSERT_EQ(console.warnings().size(), 1) << console.warnings().join('\n').left(200).toStdString();
         EXPECT_TRUE(console.warnings()[0].contains(kept[0])) << console.warnings()[0].toStdString();
     }
 }
@@ -63,6 +67,44 @@ TEST(PreferenceStore, AnEmptyFileIsAnEmptyStoreAndNothingIsMoved) {
     EXPECT_FALSE(store.read(QStringLiteral("app_locale")).value().has_value());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("preferences.json")});
     EXPECT_TRUE(console.warnings().isEmpty());
+}
+
+TEST(PreferenceStore, AWriteThatWouldMakeTheFileTooLargeIsRefusedAndTheRestStaysUsable) {
+    struct Case {
+        const char* name;
+        qsizetype valueSize;
+        bool stored;
+    };
+    // The file around the value takes a few dozen bytes.
+    const std::vector<Case> cases{
+        {"small", 16, true},
+        {"just under the bound", kFileBound - 100, true},
+        {"over the bound", kFileBound + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("preferences.json"));
+        PreferenceStore store(path);
+        ASSERT_TRUE(store.write(QStringLiteral("app_locale"), "zh"));
+        const QByteArray before = contentOf(path);
+
+        const std::string value(static_cast<std::size_t>(c.valueSize), 'e');
+        const auto written = store.write(QStringLiteral("subscription_end_time"), value);
+        ASSERT_EQ(written.has_value(), c.stored);
+        if (!c.stored) {
+            EXPECT_TRUE(written.error().contains(QStringLiteral("larger than"))) << written.error().toStdString();
+            EXPECT_EQ(contentOf(path), before);
+        }
+        EXPECT_EQ(store.read(QStringLiteral("subscription_end_time")).value(),
+                  c.stored ? std::optional<Json>(value) : std::nullopt);
+
+        // Every other key still reads and writes, and the file stays within what a read accepts.
+        EXPECT_EQ(store.read(QStringLiteral("app_locale")).value(), std::optional<Json>("zh"));
+        EXPECT_TRUE(store.remove(QStringLiteral("app_locale")));
+        EXPECT_TRUE(store.write(QStringLiteral("username"), "user@example.com"));
+        EXPECT_EQ(PreferenceStore(path).read(QStringLiteral("username")).value(), std::optional<Json>("user@example.com"));
+    }
 }
 
 }  // namespace

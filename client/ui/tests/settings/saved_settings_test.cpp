@@ -182,5 +182,39 @@ TEST(CredentialStoreUnavailable, SecretsReadAsAbsentAndAnOldPasswordStaysWhereIt
     EXPECT_EQ(*QCoro::waitFor(test.settings().getString(QStringLiteral("token"))), std::nullopt);
 }
 
+TEST(CredentialStoreAcceptsASecret, NoCopyStaysInThePreferenceFile) {
+    for (const bool copyInFile : {false, true}) {
+        for (const bool storeReadable : {true, false}) {
+            for (const bool readFirst : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "copy in file " << copyInFile << ", store readable "
+                                                  << storeReadable << ", read first " << readFirst);
+                testing::TestContext test;
+                testing::MemoryCredentialStore& store = *test.memoryCredentials();
+                SavedSettings& settings = test.settings();
+                const QString password = QStringLiteral("password");
+                if (copyInFile) {
+                    writePreferenceFile(test.preferenceFile(), R"({"password":"old-pw","username":"a@b.c"})");
+                }
+                store.unreadable = !storeReadable;
+                if (readFirst) {
+                    QCoro::waitFor(settings.getString(password));
+                }
+
+                ASSERT_TRUE(QCoro::waitFor(settings.setString(password, QStringLiteral("new-pw"))));
+                EXPECT_FALSE(preferenceFile(test.preferenceFile()).contains(password));
+                // Whatever the store later says, the old password never comes back.
+                store.unreadable = true;
+                EXPECT_EQ(*QCoro::waitFor(settings.getString(password)), std::nullopt);
+                store.unreadable = false;
+                EXPECT_EQ(*QCoro::waitFor(settings.getString(password)), QStringLiteral("new-pw"));
+                if (copyInFile) {
+                    EXPECT_EQ(preferenceFile(test.preferenceFile()).value(QStringLiteral("username")).toString(),
+                              QStringLiteral("a@b.c"));
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace halvane::ui

@@ -7,14 +7,15 @@
 namespace halvane::ui::testing {
 
 // A credential store in memory, for tests that are not about the real store. `unavailable` makes
-// every call fail as a store without a service would.
-class MemoryCredentialStore final : public CredentialStore {
+// every call fail as a store without a service would; `unreadable` fails only the reads.
+class MemoryCredentialStore : public CredentialStore {
 public:
     QMap<QString, QString> entries;
     bool unavailable = false;
+    bool unreadable = false;
 
     QCoro::Task<SettingsResult<std::optional<QString>>> read(QString key) override {
-        if (unavailable) {
+        if (unavailable || unreadable) {
             co_return std::unexpected(QStringLiteral("no credential store"));
         }
         co_return entries.contains(key) ? std::optional<QString>(entries.value(key)) : std::nullopt;
