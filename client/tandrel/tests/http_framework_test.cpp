@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <future>
 
 namespace halvane::testing {
 namespace {
@@ -295,6 +296,59 @@ TEST_F(Timeouts, AnIdlePersistentConnectionIsClosedAfterTheKeepAliveTime)
     const auto idle_since = std::chrono::steady_clock::now();
     EXPECT_TRUE(client.closed_without_answer(5s));
     EXPECT_GE(std::chrono::steady_clock::now() - idle_since, 450ms);
+}
+
+class StalledClients : public ::testing::Test {
+protected:
+    static server::ServerSettings fast()
+    {
+        auto settings = test_settings();
+        settings.body_timeout = 300ms;
+        settings.answer_timeout = 300ms;
+        settings.disconnect_timeout = 300ms;
+        return settings;
+    }
+    TestService service{fast()};
+};
+
+TEST_F(StalledClients, ABodyThatStopsComingClosesTheConnection)
+{
+    for (const std::string request : {
+             "POST /connect HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 5\r\n\r\n",
+             "POST /connect HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 5\r\n\r\n{}",
+             "POST /connect HTTP/1.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{",
+             "POST /connect HTTP/1.1\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
+             "Content-Length: 2\r\n\r\n",
+             "POST /nowhere HTTP/1.1\r\nContent-Length: 5\r\n\r\nab",
+         }) {
+        SCOPED_TRACE(request);
+        LoopbackClient stalled(service.endpoint());
+        stalled.send(request);
+        if (request.find("100-continue") != std::string::npos) {
+            EXPECT_EQ(stalled.read_answer().value_or(HttpAnswer{}).status, 100u);
+        }
+        EXPECT_TRUE(stalled.closed_without_answer());
+    }
+}
+
+TEST_F(StalledClients, AClientThatNeverReadsItsAnswersIsLetGo)
+{
+    std::string pipelined;
+    for (int i = 0; i < 256; ++i) {
+        pipelined += "GET /metrics HTTP/1.1\r\n\r\n";
+    }
+    LoopbackClient greedy(service.endpoint());
+    // Sends until the server drops the connection: once the answers fill the socket buffers the
+    // server's writes wait, and its reading stops with them.
+    auto sending = std::async(std::launch::async, [&] {
+        while (greedy.send(pipelined)) {
+        }
+    });
+    const bool dropped = sending.wait_for(20s) == std::future_status::ready;
+    EXPECT_TRUE(dropped);
+    if (!dropped) {
+        greedy.shut_down_sending();
+    }
 }
 
 TEST(ClosingTimeout, APeerThatNeverClosesIsDroppedAfterTheDisconnectTime)

@@ -1,5 +1,7 @@
 #include "filter.hpp"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <cctype>
 #include <ranges>
@@ -71,7 +73,7 @@ std::string_view level_name(Level level)
     return "OFF";
 }
 
-Filter::Filter(std::vector<Directive> directives, std::optional<std::regex> message_pattern)
+Filter::Filter(std::vector<Directive> directives, std::shared_ptr<const re2::RE2> message_pattern)
     : directives_(std::move(directives)), message_pattern_(std::move(message_pattern))
 {
     if (directives_.empty()) {
@@ -95,7 +97,8 @@ bool Filter::admits(Level level, std::string_view target) const
 
 bool Filter::admits_message(std::string_view message) const
 {
-    return !message_pattern_ || std::regex_search(message.begin(), message.end(), *message_pattern_);
+    return !message_pattern_ || re2::RE2::PartialMatch(re2::StringPiece(message.data(), message.size()),
+                                                       *message_pattern_);
 }
 
 ParsedFilter parse_filter(std::string_view text)
@@ -105,7 +108,7 @@ ParsedFilter parse_filter(std::string_view text)
     if (sections.size() > 2) {
         warnings.push_back("warning: invalid logging spec '" + std::string(text) +
                            "', ignoring it (too many '/'s)");
-        return {Filter({}, std::nullopt), std::move(warnings)};
+        return {Filter({}, nullptr), std::move(warnings)};
     }
 
     std::vector<Directive> directives;
@@ -134,12 +137,16 @@ ParsedFilter parse_filter(std::string_view text)
         }
     }
 
-    std::optional<std::regex> pattern;
+    std::shared_ptr<const re2::RE2> pattern;
     if (sections.size() == 2) {
-        try {
-            pattern.emplace(std::string(sections[1]));
-        } catch (const std::regex_error& error) {
-            warnings.push_back(std::string("warning: invalid regex filter - ") + error.what());
+        re2::RE2::Options options;
+        options.set_log_errors(false);
+        auto compiled = std::make_shared<const re2::RE2>(
+            re2::StringPiece(sections[1].data(), sections[1].size()), options);
+        if (compiled->ok()) {
+            pattern = std::move(compiled);
+        } else {
+            warnings.push_back("warning: invalid regex filter - " + compiled->error());
         }
     }
     return {Filter(std::move(directives), std::move(pattern)), std::move(warnings)};

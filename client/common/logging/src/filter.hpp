@@ -2,11 +2,15 @@
 
 #include "level.hpp"
 
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace re2 {
+class RE2;
+}
 
 namespace halvane::logging {
 
@@ -18,10 +22,12 @@ struct Directive {
 };
 
 // Which records pass: the directive with the longest name that begins the target decides by level,
-// and a regular expression, when given, must match somewhere in the message.
+// and a regular expression, when given, must match somewhere in the message. Matching takes time
+// and stack in proportion to the message whatever the pattern, since messages can carry text that
+// local clients and gateways sent.
 class Filter {
 public:
-    Filter(std::vector<Directive> directives, std::optional<std::regex> message_pattern);
+    Filter(std::vector<Directive> directives, std::shared_ptr<const re2::RE2> message_pattern);
 
     [[nodiscard]] bool admits(Level level, std::string_view target) const;
     [[nodiscard]] bool admits_message(std::string_view message) const;
@@ -31,7 +37,7 @@ public:
 private:
     // Sorted by name length, shortest first, so the last match is the most specific.
     std::vector<Directive> directives_;
-    std::optional<std::regex> message_pattern_;
+    std::shared_ptr<const re2::RE2> message_pattern_;
     Level max_level_ = Level::Off;
 };
 

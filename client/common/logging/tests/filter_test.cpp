@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,48 @@ TEST(Filter, WarningsNameWhatWasIgnored)
     ASSERT_EQ(bad_regex.warnings.size(), 1u);
     EXPECT_TRUE(bad_regex.warnings[0].starts_with("warning: invalid regex filter - "));
     EXPECT_TRUE(parse_filter("info, tandrel=debug ,").warnings.empty());
+}
+
+// Runs `work` on a thread with a stack of `size` bytes, the size of the engine thread's stack.
+void run_on_stack(std::size_t size, std::function<void()> work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size), 0);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// Messages carry text that local clients and gateways chose, so neither a long message nor a
+// pattern that backtracks may cost a worker its stack or its time.
+TEST(Filter, LongMessagesAndBacktrackingPatternsMatchOnASmallStack)
+{
+    const std::string long_run(1 << 20, 'x');
+    const struct {
+        std::string pattern;
+        std::string message;
+        bool admitted;
+    } cases[] = {
+        {"request.*user", "request " + long_run + " user", true},
+        {"request.*user", "request " + long_run, false},
+        {"(a|aa)*c", std::string(200, 'a'), false},
+        {"(x+x+)+y", long_run, false},
+        {"(x+x+)+y", long_run + "y", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto parsed = parse_filter("info/" + c.pattern);
+        ASSERT_TRUE(parsed.warnings.empty());
+        bool admitted = !c.admitted;
+        run_on_stack(2 << 20, [&] { admitted = parsed.filter.admits_message(c.message); });
+        EXPECT_EQ(admitted, c.admitted);
+    }
 }
 
 TEST(Filter, UpperLevelIsTheMostDetailedDirective)

@@ -136,7 +136,7 @@ asio::awaitable<void> Session::serve()
         arm(head_deadline);
         auto error = parse_buffered_head(parser);
         if (error == http::error::need_more) {
-            const auto [read_error, ignored] = co_await http::async_read_header(reads_, buffer_, parser, as_result);
+            const auto [read_error, ignored] = co_await http::async_read_header(stream_, buffer_, parser, as_result);
             error = read_error;
         }
         const bool late = disarm();
@@ -188,7 +188,7 @@ asio::awaitable<bool> Session::next_request_begins()
     // time, while a read after a read that emptied the socket goes straight to the reactor.
     arm(Clock::now() + worker_.settings().keep_alive);
     const auto [error, received] =
-        co_await reads_.async_read_some(buffer_.prepare(boost::beast::read_size(buffer_, 65536)), as_result);
+        co_await stream_.async_read_some(buffer_.prepare(boost::beast::read_size(buffer_, 65536)), as_result);
     buffer_.commit(received);
     disarm();
     co_return !error && received > 0;
@@ -220,7 +220,11 @@ asio::awaitable<Session::Answer> Session::handle(RequestParser& parser)
         parser.discard_body();
     }
 
+    // A body that stops coming, or a client that never takes the interim answer, lets the
+    // connection go: the read below ends at the deadline and the connection closes.
+    arm(Clock::now() + settings.body_timeout);
     auto body = co_await read_body(parser);
+    disarm();
     if (!body.complete) {
         co_return Answer{std::move(body.refusal), true};
     }
@@ -238,12 +242,12 @@ asio::awaitable<Session::BodyOutcome> Session::read_body(RequestParser& parser)
         co_return BodyOutcome{true, std::nullopt};
     }
     if (parser.head().expect_continue && parser.head().version == 11) {
-        const auto [error, sent] = co_await asio::async_write(socket_, asio::buffer(kContinue), as_result);
+        const auto [error, sent] = co_await asio::async_write(stream_, asio::buffer(kContinue), as_result);
         if (error) {
             co_return BodyOutcome{};
         }
     }
-    const auto [error, ignored] = co_await http::async_read(reads_, buffer_, parser, as_result);
+    const auto [error, ignored] = co_await http::async_read(stream_, buffer_, parser, as_result);
     if (!error) {
         co_return BodyOutcome{true, std::nullopt};
     }
@@ -264,7 +268,11 @@ asio::awaitable<bool> Session::send(const Response& response, ConnectionField co
     }
     output_.clear();
     serialize(response, connection, output_);
-    const auto error = co_await system::write_eagerly(socket_, asio::buffer(output_));
+    // A client that sends requests but never reads the answers would otherwise hold the
+    // connection for good once the socket's buffers are full.
+    arm(Clock::now() + worker_.settings().answer_timeout);
+    const auto error = co_await system::write_eagerly(stream_, asio::buffer(output_));
+    disarm();
     if (error) {
         boost::system::error_code ignored;
         socket_.close(ignored);
@@ -290,7 +298,7 @@ asio::awaitable<void> Session::close()
     boost::system::error_code read_error;
     do {
         buffer_.clear();
-        co_await reads_.async_read_some(buffer_.prepare(4096), asio::redirect_error(asio::use_awaitable, read_error));
+        co_await stream_.async_read_some(buffer_.prepare(4096), asio::redirect_error(asio::use_awaitable, read_error));
     } while (!read_error);
     disarm();
     socket_.close(ignored);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/expiring_reads.hpp"
+#include "server/expiring_stream.hpp"
 #include "server/request_parser.hpp"
 #include "server/response.hpp"
 
@@ -69,8 +69,8 @@ private:
     // so that an answer is not lost to a reset while the peer is still sending.
     asio::awaitable<void> close();
 
-    // A deadline for the reads that follow, until disarm(): reaching it cancels the pending read,
-    // and every later read fails at once.
+    // A deadline for the reads and writes that follow, until disarm(): reaching it cancels the
+    // pending one, and every later one fails at once.
     void arm(Clock::time_point deadline);
     // Ends the deadline; true when it was reached.
     bool disarm();
@@ -87,8 +87,9 @@ private:
     // deadline comes earlier than its expiry, and otherwise wakes up at its old expiry to look.
     Clock::time_point deadline_ = Clock::time_point::max();
     bool deadline_reached_ = false;
-    // Every read of the connection goes through here, so that a reached deadline holds for all.
-    ExpiringReads reads_{socket_, deadline_reached_};
+    // Every read and write of the connection goes through here, so that a reached deadline holds
+    // for all.
+    ExpiringStream stream_{socket_, deadline_reached_};
     asio::steady_timer timer_;
     bool timer_waiting_ = false;
     // Tells a superseded wait's completion from the current one.

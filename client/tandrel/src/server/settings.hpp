@@ -23,6 +23,10 @@ struct ServerSettings {
     // From acceptance until the first request head is complete; also for a later head, from its
     // first byte.
     std::chrono::milliseconds head_timeout{5000};
+    // Reading a request's body, from the end of its head, takes at most this long.
+    std::chrono::milliseconds body_timeout{5000};
+    // Writing an answer takes at most this long.
+    std::chrono::milliseconds answer_timeout{5000};
     // An idle persistent connection is closed when no next request begins within this time.
     std::chrono::milliseconds keep_alive{5000};
     // Closing a connection (our side shut down, waiting for the peer's) takes at most this long.

@@ -38,15 +38,16 @@ LoopbackClient::~LoopbackClient()
     }
 }
 
-void LoopbackClient::send(std::string_view bytes)
+bool LoopbackClient::send(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const auto sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent <= 0) {
-            return;  // the server may have closed already; the answer tells the test
+            return false;  // the server may have closed already; the answer tells the test
         }
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
+    return true;
 }
 
 void LoopbackClient::shut_down_sending() { ::shutdown(fd_, SHUT_WR); }

@@ -28,7 +28,8 @@ public:
     LoopbackClient(const LoopbackClient&) = delete;
     LoopbackClient& operator=(const LoopbackClient&) = delete;
 
-    void send(std::string_view bytes);
+    // False when the connection failed before all of the bytes were sent.
+    bool send(std::string_view bytes);
     void shut_down_sending();
 
     // The next answer (head and Content-Length body); none when the connection closes or nothing

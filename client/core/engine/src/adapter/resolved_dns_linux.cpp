@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -81,20 +82,30 @@ std::expected<DnsHandoff, std::string> hand_dns_to_resolved(int if_index,
                                                             const std::vector<asio::ip::address>& servers)
 {
     sd_bus* raw_bus = nullptr;
-    if (sd_bus_open_system(&raw_bus) < 0) {
-        return DnsHandoff::resolver_absent;
+    int result = sd_bus_open_system(&raw_bus);
+    // No socket, or one nobody listens on: the machine runs no system bus, so no resolver either.
+    if (result == -ENOENT || result == -ECONNREFUSED) {
+        return DnsHandoff{DnsHandoff::Outcome::resolver_absent, {}};
+    }
+    if (result < 0) {
+        return DnsHandoff{DnsHandoff::Outcome::bus_unreachable, std::strerror(-result)};
     }
     const Bus bus(raw_bus);
 
     sd_bus_message* raw_call = nullptr;
-    int result = sd_bus_message_new_method_call(bus.get(), &raw_call, "org.freedesktop.resolve1",
-                                                "/org/freedesktop/resolve1", "org.freedesktop.resolve1.Manager",
-                                                "SetLinkDNS");
+    result = sd_bus_message_new_method_call(bus.get(), &raw_call, "org.freedesktop.resolve1",
+                                            "/org/freedesktop/resolve1", "org.freedesktop.resolve1.Manager",
+                                            "SetLinkDNS");
     if (result < 0) {
         return std::unexpected(failure(result));
     }
     const BusMessage call(raw_call);
-    result = append_servers(call.get(), if_index, servers);
+    // Asking for a resolver that is installed but stopped, disabled or masked would have the bus
+    // start it, or fail trying; either way the DNS servers are not ours to bring it up for.
+    result = sd_bus_message_set_auto_start(call.get(), 0);
+    if (result >= 0) {
+        result = append_servers(call.get(), if_index, servers);
+    }
     if (result < 0) {
         return std::unexpected(failure(result));
     }
@@ -104,10 +115,10 @@ std::expected<DnsHandoff, std::string> hand_dns_to_resolved(int if_index,
     result = sd_bus_call(bus.get(), call.get(), 0, &error.error, &raw_reply);
     const BusMessage reply(raw_reply);
     if (result >= 0) {
-        return DnsHandoff::applied;
+        return DnsHandoff{DnsHandoff::Outcome::applied, {}};
     }
     if (sd_bus_error_has_names(&error.error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
-        return DnsHandoff::resolver_absent;
+        return DnsHandoff{DnsHandoff::Outcome::resolver_absent, {}};
     }
     return std::unexpected(failure(result, error.error.message));
 }

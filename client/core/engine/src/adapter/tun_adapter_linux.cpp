@@ -98,8 +98,12 @@ std::expected<void, std::string> configure_link(int if_index, const AdapterSetti
     if (!handoff) {
         return std::unexpected(handoff.error());
     }
-    if (*handoff == DnsHandoff::resolver_absent) {
+    if (handoff->outcome == DnsHandoff::Outcome::resolver_absent) {
         sink.debug("systemd-resolved is not running; DNS servers of {} left unset", settings.name);
+    }
+    if (handoff->outcome == DnsHandoff::Outcome::bus_unreachable) {
+        sink.warn("system bus cannot be opened ({}); DNS servers of {} left unset", handoff->bus_failure,
+                  settings.name);
     }
     return {};
 }

@@ -1,10 +1,24 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <vector>
 
 namespace halvane::engine {
+
+// What a next hop can be on Linux beyond an IPv4 router: an IPv6 router of an IPv4 route, and a
+// router that the interface reaches on its link although no address of the link covers it
+// ("onlink"). Elsewhere it stays empty. A row copied from another keeps it, so that a host route
+// made from the default route's row goes where the default route goes.
+struct NextHopDetail {
+    // dwForwardNextHop is 0.0.0.0 when this is set.
+    std::optional<std::array<std::uint8_t, 16>> ipv6_router;
+    bool on_link = false;
+
+    friend bool operator==(const NextHopDetail&, const NextHopDetail&) = default;
+};
 
 // One IPv4 route as the host-route logic sees it. Destination, mask and next hop hold IPv4
 // addresses in network byte order; the other fields are host numbers.
@@ -27,6 +41,7 @@ struct ForwardRow {
     std::uint32_t dwForwardMetric3 = 0;
     std::uint32_t dwForwardMetric4 = 0;
     std::uint32_t dwForwardMetric5 = 0;
+    NextHopDetail next_hop_detail;
 
     friend bool operator==(const ForwardRow&, const ForwardRow&) = default;
 };

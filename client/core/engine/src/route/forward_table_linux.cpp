@@ -4,8 +4,10 @@
 
 #include <arpa/inet.h>
 #include <linux/rtnetlink.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -33,11 +35,37 @@ std::expected<unsigned char, std::uint32_t> prefix_length_of(std::uint32_t netwo
     return static_cast<unsigned char>(std::popcount(mask));
 }
 
-ForwardRow through(ForwardRow row, std::uint32_t next_hop, std::uint32_t if_index)
+// A route without a router reaches its destination on the interface's own link.
+bool is_direct(const ForwardRow& row)
 {
-    row.dwForwardNextHop = next_hop;
+    return row.dwForwardNextHop == 0 && !row.next_hop_detail.ipv6_router;
+}
+
+// A router of another family than the route's, as RTA_VIA carries it: the family, then the address.
+struct Via {
+    sa_family_t family;
+    std::array<std::uint8_t, 16> ipv6_router;
+};
+static_assert(sizeof(Via) == sizeof(sa_family_t) + 16);
+
+// The route through one next hop, described by the attributes of the route or of one of its paths
+// and by their flags; nothing for a router of a family that a row cannot hold.
+std::optional<ForwardRow> through(ForwardRow row, const Attributes& attributes, std::uint32_t if_index,
+                                  unsigned flags)
+{
+    row.dwForwardNextHop = attributes.get<std::uint32_t>(RTA_GATEWAY).value_or(0);
     row.dwForwardIfIndex = if_index;
-    row.dwForwardType = next_hop == 0 ? forward_type_direct : forward_type_indirect;
+    row.next_hop_detail = {};
+    if (attributes.find(RTA_VIA)) {
+        const auto via = attributes.get<Via>(RTA_VIA);
+        if (!via || via->family != AF_INET6) {
+            return std::nullopt;
+        }
+        row.dwForwardNextHop = 0;
+        row.next_hop_detail.ipv6_router = via->ipv6_router;
+    }
+    row.next_hop_detail.on_link = (flags & RTNH_F_ONLINK) != 0;
+    row.dwForwardType = is_direct(row) ? forward_type_direct : forward_type_indirect;
     return row;
 }
 
@@ -55,8 +83,11 @@ std::expected<void, int> append_next_hops(const ForwardRow& route, Bytes next_ho
         if (!attributes) {
             return std::unexpected(attributes.error());
         }
-        rows.push_back(through(route, attributes->get<std::uint32_t>(RTA_GATEWAY).value_or(0),
-                               static_cast<std::uint32_t>(next_hop.rtnh_ifindex)));
+        const auto row =
+            through(route, *attributes, static_cast<std::uint32_t>(next_hop.rtnh_ifindex), next_hop.rtnh_flags);
+        if (row) {
+            rows.push_back(*row);
+        }
         next_hops = next_hops.subspan(std::min<std::size_t>(RTNH_ALIGN(next_hop.rtnh_len), next_hops.size()));
     }
     return {};
@@ -90,8 +121,10 @@ std::expected<void, int> append_rows(const netlink::Message& message, std::vecto
     if (const auto next_hops = attributes.find(RTA_MULTIPATH)) {
         return append_next_hops(row, *next_hops, rows);
     }
-    rows.push_back(through(row, attributes.get<std::uint32_t>(RTA_GATEWAY).value_or(0),
-                           attributes.get<std::uint32_t>(RTA_OIF).value_or(0)));
+    const auto single = through(row, attributes, attributes.get<std::uint32_t>(RTA_OIF).value_or(0), route.rtm_flags);
+    if (single) {
+        rows.push_back(*single);
+    }
     return {};
 }
 
@@ -113,11 +146,15 @@ std::expected<void, std::uint32_t> change_route(std::uint16_t type, std::uint16_
     route.rtm_protocol = static_cast<unsigned char>(row.dwForwardProto);
     route.rtm_scope = scope;
     route.rtm_type = RTN_UNICAST;
+    route.rtm_flags = row.next_hop_detail.on_link ? RTNH_F_ONLINK : 0;
 
     netlink::Request request(type, flags, route);
     request.add(RTA_DST, row.dwForwardDest).add(RTA_PRIORITY, row.dwForwardMetric1);
     if (row.dwForwardNextHop != 0) {
         request.add(RTA_GATEWAY, row.dwForwardNextHop);
+    }
+    if (row.next_hop_detail.ipv6_router) {
+        request.add(RTA_VIA, Via{AF_INET6, *row.next_hop_detail.ipv6_router});
     }
     if (row.dwForwardIfIndex != 0) {
         request.add(RTA_OIF, row.dwForwardIfIndex);
@@ -165,8 +202,7 @@ std::expected<std::vector<ForwardRow>, ForwardTableReadError> NetlinkForwardTabl
 
 std::expected<void, std::uint32_t> NetlinkForwardTable::add(const ForwardRow& row)
 {
-    // A route without a next hop reaches its destination on the interface's own link.
-    const auto scope = row.dwForwardNextHop == 0 ? RT_SCOPE_LINK : RT_SCOPE_UNIVERSE;
+    const auto scope = is_direct(row) ? RT_SCOPE_LINK : RT_SCOPE_UNIVERSE;
     return change_route(RTM_NEWROUTE, NLM_F_CREATE | NLM_F_EXCL, scope, row);
 }
 

@@ -79,7 +79,9 @@ std::expected<void, std::string> add_host_route(ForwardTable& table, std::string
     host_route.dwForwardMask = 0xFFFFFFFF;
     // Ours, not a copy of the default route's "dhcp" or "ra" mark, which its owner may prune.
     host_route.dwForwardProto = forward_proto_static;
-    if (!table.add(host_route)) {
+    if (const auto added = table.add(host_route); !added) {
+        // Without it the tunnel's own packets to the gateway may take the tunnel: worth a trace.
+        sink.warn("the system refused the host route to {} (error {})", gateway_address, added.error());
         return std::unexpected("Failed to add route");
     }
     return {};

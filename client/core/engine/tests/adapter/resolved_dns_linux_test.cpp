@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -25,12 +27,58 @@ extern char** environ;
 namespace halvane::engine {
 namespace {
 
-// A message bus of the test's own, which the code under test takes for the system bus, so the
-// machine's resolver never hears of these calls.
+// A folder of the test's own, removed with everything in it.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "halvane-dns-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+// A message bus of the test's own with a configuration of its own, which the code under test
+// takes for the system bus, so the machine's resolver never hears of these calls. When given, the
+// command is what the bus runs to start the resolver on demand.
 class PrivateBus {
 public:
-    PrivateBus()
+    explicit PrivateBus(const std::optional<std::string>& resolver_start = std::nullopt)
     {
+        const auto services = folder_.path() / "services";
+        std::filesystem::create_directory(services);
+        if (resolver_start) {
+            write_file(services / "org.freedesktop.resolve1.service",
+                       "[D-BUS Service]\nName=org.freedesktop.resolve1\nExec=" + *resolver_start + "\n");
+        }
+        const auto config = folder_.path() / "bus.conf";
+        write_file(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig><type>session</type>"
+                           "<listen>unix:path=" + (folder_.path() / "socket").string() + "</listen>"
+                           "<servicedir>" + services.string() + "</servicedir>"
+                           "<auth>EXTERNAL</auth>"
+                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                           "</busconfig>\n");
         int output[2];
         if (::pipe2(output, O_CLOEXEC) != 0) {
             return;
@@ -38,10 +86,9 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        const std::string listen = "--address=unix:path=/tmp/halvane-bus-" + std::to_string(::getpid());
-        std::vector<char*> arguments{const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
-                                     const_cast<char*>("--nofork"), const_cast<char*>("--print-address"),
-                                     const_cast<char*>(listen.c_str()), nullptr};
+        const std::string config_option = "--config-file=" + config.string();
+        std::vector<char*> arguments{const_cast<char*>("dbus-daemon"), const_cast<char*>(config_option.c_str()),
+                                     const_cast<char*>("--nofork"), const_cast<char*>("--print-address"), nullptr};
         if (::posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, arguments.data(), environ) != 0) {
             pid_ = -1;
         }
@@ -71,8 +118,10 @@ public:
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     [[nodiscard]] const std::string& address() const { return address_; }
+    [[nodiscard]] const std::filesystem::path& folder() const { return folder_.path(); }
 
 private:
+    TempDir folder_;
     pid_t pid_ = -1;
     std::string address_;
 };
@@ -208,7 +257,7 @@ TEST_F(ResolvedDns, ResolverGetsTheLinkAndItsServersInOrder)
     const auto handoff = hand_dns_to_resolved(7, servers);
 
     ASSERT_TRUE(handoff) << handoff.error();
-    EXPECT_EQ(*handoff, DnsHandoff::applied);
+    EXPECT_EQ(handoff->outcome, DnsHandoff::Outcome::applied);
     EXPECT_EQ(resolver.calls(),
               (std::vector<SetLinkDnsCall>{
                   {7,
@@ -227,22 +276,44 @@ TEST_F(ResolvedDns, RefusalGivesTheResolversReason)
     EXPECT_EQ(handoff.error(), "handing DNS servers to systemd-resolved: Not allowed to configure that link");
 }
 
-TEST_F(ResolvedDns, BusWithoutResolverMeansAbsent)
+// Without a resolver that runs, the servers stay unset and the adapter is made all the same.
+TEST(ResolvedDnsNotRunning, IsAbsentAndNothingIsStarted)
 {
-    const auto handoff = hand_dns_to_resolved(7, servers);
+    enum class Bus { none, address_without_socket, without_resolver, resolver_failing_to_start };
+    const struct {
+        const char* name;
+        Bus bus;
+        DnsHandoff::Outcome outcome;
+    } cases[] = {
+        {"no bus", Bus::none, DnsHandoff::Outcome::resolver_absent},
+        {"a bus that cannot be opened", Bus::address_without_socket, DnsHandoff::Outcome::bus_unreachable},
+        {"a bus without a resolver", Bus::without_resolver, DnsHandoff::Outcome::resolver_absent},
+        {"a resolver that fails to start", Bus::resolver_failing_to_start, DnsHandoff::Outcome::resolver_absent},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir marks;
+        const auto started = marks.path() / "started";
+        std::optional<PrivateBus> bus;
+        if (test.bus == Bus::none) {
+            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (marks.path() / "no-bus").string()).c_str(), 1);
+        } else if (test.bus == Bus::address_without_socket) {
+            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:", 1);
+        } else {
+            bus.emplace(test.bus == Bus::resolver_failing_to_start
+                            ? std::optional<std::string>("/bin/sh -c 'touch " + started.string() + "; exit 1'")
+                            : std::nullopt);
+            ASSERT_FALSE(bus->address().empty()) << "dbus-daemon did not start";
+            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address().c_str(), 1);
+        }
 
-    ASSERT_TRUE(handoff) << handoff.error();
-    EXPECT_EQ(*handoff, DnsHandoff::resolver_absent);
-}
+        const auto handoff = hand_dns_to_resolved(7, servers);
 
-TEST(ResolvedDnsWithoutBus, MeansAbsent)
-{
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/halvane-test-bus", 1);
-
-    const auto handoff = hand_dns_to_resolved(7, servers);
-
-    ASSERT_TRUE(handoff) << handoff.error();
-    EXPECT_EQ(*handoff, DnsHandoff::resolver_absent);
+        ASSERT_TRUE(handoff) << handoff.error();
+        EXPECT_EQ(handoff->outcome, test.outcome);
+        EXPECT_EQ(handoff->bus_failure.empty(), test.outcome != DnsHandoff::Outcome::bus_unreachable);
+        EXPECT_FALSE(std::filesystem::exists(started));
+    }
 }
 
 }  // namespace

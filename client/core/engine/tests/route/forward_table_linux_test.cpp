@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace halvane::engine {
 namespace {
@@ -118,6 +120,64 @@ TEST_F(LinuxForwardTable, HostRouteGoesThroughTheLowerMetricAndLeavesAgain)
         EXPECT_EQ(routes(), before);
         EXPECT_EQ(diagnostics.out(), "");
     });
+}
+
+// The route that the system takes to `address`, up to its source address: destination, next hop
+// and interface.
+std::string route_to(const std::string& address)
+{
+    const auto chosen = run_command("ip -4 route get " + address).output;
+    return chosen.substr(0, chosen.find(" src "));
+}
+
+TEST(LinuxForwardTableNextHops, HostRouteTakesTheDefaultRoutesNextHopAsItIs)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> default_route;
+        // Where the gateway's packets go once the host route is in place.
+        const char* route_to_gateway;
+    } cases[] = {
+        {"via a router", {"ip route add default via 192.0.2.1 dev hv0"}, "203.0.113.7 via 192.0.2.1 dev hv0"},
+        {"onto the link", {"ip route add default dev hv0"}, "203.0.113.7 dev hv0"},
+        // The first path is the one copied.
+        {"over two paths",
+         {"ip addr add 198.51.100.2/24 dev hv1",
+          "ip route add default nexthop via 192.0.2.1 dev hv0 nexthop via 198.51.100.1 dev hv1"},
+         "203.0.113.7 via 192.0.2.1 dev hv0"},
+        {"via an IPv6 router",
+         {"ip -6 addr add 2001:db8::2/64 dev hv0 nodad", "ip -4 route add default via inet6 2001:db8::1 dev hv0"},
+         "203.0.113.7 via inet6 2001:db8::1 dev hv0"},
+        {"via a router outside the link's prefixes",
+         {"ip route add default via 198.51.100.254 dev hv0 onlink"}, "203.0.113.7 via 198.51.100.254 dev hv0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto network_namespace = test::NetworkNamespace::create("route");
+        ASSERT_TRUE(network_namespace) << network_namespace.error();
+        const auto body = [&c] {
+            for (const char* command : {"ip link add hv0 type veth peer name hv1", "ip link set hv0 up",
+                                        "ip link set hv1 up", "ip addr add 192.0.2.2/24 dev hv0"}) {
+                ASSERT_NO_FATAL_FAILURE(run(command));
+            }
+            for (const char* command : c.default_route) {
+                ASSERT_NO_FATAL_FAILURE(run(command));
+            }
+            const auto before = routes();
+            NetlinkForwardTable table;
+            test::RecordingSink diagnostics;
+
+            const auto added = add_host_route(table, "203.0.113.7", diagnostics);
+
+            ASSERT_TRUE(added) << added.error() << "\n" << diagnostics.messages();
+            EXPECT_NE(run_command("ip -4 route show exact 203.0.113.7/32").output, "");
+            EXPECT_EQ(route_to("203.0.113.7"), c.route_to_gateway);
+            const auto removed = remove_host_route(table, "203.0.113.7", diagnostics);
+            ASSERT_TRUE(removed) << removed.error();
+            EXPECT_EQ(routes(), before);
+        };
+        EXPECT_TRUE(network_namespace->run_inside(body));
+    }
 }
 
 TEST_F(LinuxForwardTable, RemoveDeletesEachHostRouteExactlyAndNothingElse)

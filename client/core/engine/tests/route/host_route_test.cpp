@@ -40,6 +40,7 @@ ForwardRow route(const char* destination, const char* mask, const char* next_hop
         .dwForwardMetric3 = 12,
         .dwForwardMetric4 = 13,
         .dwForwardMetric5 = 14,
+        .next_hop_detail = {.ipv6_router = std::nullopt, .on_link = true},
     };
 }
 
@@ -129,6 +130,10 @@ TEST(AddHostRoute, RefusedAddIsReported)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Failed to add route");
     EXPECT_EQ(table.adds().size(), 1u);
+    const auto records = diagnostics.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, logging::Level::Warn);
+    EXPECT_EQ(records[0].message, "the system refused the host route to 203.0.113.7 (error " + std::to_string(EEXIST) + ")");
 }
 
 TEST(AddHostRoute, SecondAddFindsTheFirstRoute)

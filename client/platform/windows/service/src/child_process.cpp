@@ -16,8 +16,9 @@ namespace halvane::service_host {
 
 namespace {
 
-// posix_spawn attributes that give the child an empty signal mask: the service dispatcher blocks
-// SIGTERM in every thread, and a child must not start with it blocked.
+// posix_spawn attributes that give the child an empty signal mask and SIGPIPE's default action:
+// the service dispatcher blocks SIGTERM in every thread and the program ignores SIGPIPE, and a
+// child must start with neither.
 class SpawnAttributes {
 public:
     SpawnAttributes()
@@ -26,7 +27,11 @@ public:
         sigset_t none;
         ::sigemptyset(&none);
         ::posix_spawnattr_setsigmask(&attributes_, &none);
-        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK);
+        sigset_t defaults;
+        ::sigemptyset(&defaults);
+        ::sigaddset(&defaults, SIGPIPE);
+        ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;

@@ -12,8 +12,6 @@
 
 namespace halvane::service_host {
 
-namespace {
-
 std::expected<void, int> write_all(int fd, std::string_view content)
 {
     while (!content.empty()) {
@@ -29,6 +27,8 @@ std::expected<void, int> write_all(int fd, std::string_view content)
     return {};
 }
 
+namespace {
+
 // Drops the temporary name; once placed, the file lives on under its final name.
 class TemporaryFile {
 public:
@@ -41,6 +41,16 @@ public:
 private:
     std::string name_;
 };
+
+// A new or renamed entry of a folder survives a power loss only once the folder itself is synced.
+std::expected<void, int> sync_folder(const std::filesystem::path& folder)
+{
+    system::UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid() || ::fsync(fd.get()) != 0) {
+        return std::unexpected(errno);
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -58,13 +68,19 @@ std::expected<void, int> write_file(const std::filesystem::path& path, std::stri
     if (auto written = write_all(fd.get(), content); !written) {
         return written;
     }
+    // The content goes to disk before the name does: a name that survived a power loss without
+    // its content would leave an empty file that systemd refuses and a second install cannot
+    // replace.
+    if (::fsync(fd.get()) != 0) {
+        return std::unexpected(errno);
+    }
     // link() refuses an existing name in one step, so two installs cannot both succeed.
     const int placed = existing == Existing::Replace ? ::rename(temporary.name(), path.c_str())
                                                      : ::link(temporary.name(), path.c_str());
     if (placed != 0) {
         return std::unexpected(errno);
     }
-    return {};
+    return sync_folder(path.parent_path());
 }
 
 std::expected<std::string, int> read_file(const std::filesystem::path& path, std::size_t limit)

@@ -1,15 +1,16 @@
 #include "modes.hpp"
 
 #include "executable_path.hpp"
+#include "file_io.hpp"
 #include "os_error.hpp"
 #include "service_names.hpp"
 
 #include <logger.hpp>
 
-#include <fmt/format.h>
+#include <unistd.h>
 
 #include <array>
-#include <cstdio>
+#include <string_view>
 
 namespace halvane::service_host {
 
@@ -18,6 +19,12 @@ namespace {
 Error manager_error(Error system)
 {
     return wrap("IO error in winapi call", std::move(system));
+}
+
+// The work is done whether or not anyone reads this: an output closed or gone changes nothing.
+void print_confirmation(std::string_view line)
+{
+    (void)write_all(STDOUT_FILENO, line);
 }
 
 }  // namespace
@@ -41,8 +48,7 @@ std::expected<void, Error> install_service(ServiceInstallation& manager)
     if (auto started = manager.start_service(kServiceName, start_arguments); !started) {
         return std::unexpected(manager_error(std::move(started.error())));
     }
-    fmt::print(stdout, "Service installed successfully\n");
-    std::fflush(stdout);
+    print_confirmation("Service installed successfully\n");
     return {};
 }
 
@@ -57,8 +63,7 @@ std::expected<void, Error> uninstall_service(ServiceInstallation& manager)
     if (auto deleted = manager.delete_service(kServiceName); !deleted) {
         return std::unexpected(manager_error(std::move(deleted.error())));
     }
-    fmt::print(stdout, "Service uninstalled successfully\n");
-    std::fflush(stdout);
+    print_confirmation("Service uninstalled successfully\n");
     return {};
 }
 

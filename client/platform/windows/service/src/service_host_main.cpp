@@ -1,6 +1,7 @@
 #include "service_host_main.hpp"
 
 #include "command_line.hpp"
+#include "file_io.hpp"
 #include "modes.hpp"
 #include "service_names.hpp"
 #include "systemd_installation.hpp"
@@ -10,7 +11,9 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,9 @@ std::expected<void, Error> run_mode(Mode mode)
 
 int service_host_main(int argc, char** argv)
 {
+    // A standard output or error whose reader has gone fails its writes instead of ending the run
+    // with a signal: the exit code says how the run went.
+    std::signal(SIGPIPE, SIG_IGN);
     // Operators see more than errors only by asking for it through the filter variable.
     logging::install_from_environment("error");
     logging::info(kLogTarget, "windows service wrapper starting (console or service)");
@@ -42,7 +48,8 @@ int service_host_main(int argc, char** argv)
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto result = run_mode(choose_mode(arguments));
     if (!result) {
-        fmt::print(stderr, "Error: {}\n", report_form(result.error()));
+        // Nobody may be there to read the report; the exit code still tells.
+        (void)write_all(STDERR_FILENO, fmt::format("Error: {}\n", report_form(result.error())));
         return 1;
     }
     return 0;

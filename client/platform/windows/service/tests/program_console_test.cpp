@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <string>
 
 namespace halvane::service_host::testing {
 namespace {
@@ -16,6 +18,7 @@ using ::testing::MatchesRegex;
 constexpr std::string_view kProbeChild = R"(printf '%s\n' "$#" "$@" > "$RESULTS/args"
 pwd > "$RESULTS/cwd"
 printf '%s' "$CHILD_PROBE" > "$RESULTS/env"
+sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > "$RESULTS/ignored_signals"
 echo "child says hello"
 exit 3)";
 
@@ -44,6 +47,8 @@ TEST_F(ConsoleMode, RunsTheChildInTheForegroundAndLogsItsExitStatus)
     EXPECT_EQ(read_text(dir_ / "args"), "1\n--no-daemon\n");
     EXPECT_EQ(read_text(dir_ / "cwd"), dir_.path().native() + "\n");
     EXPECT_EQ(read_text(dir_ / "env"), "inherited value");
+    // The program ignores SIGPIPE for itself only.
+    EXPECT_EQ(std::stoull(read_text(dir_ / "ignored_signals"), nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u);
 
     const std::string record = R"(\[[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z INFO  tessmoor_windows_service\] )";
     EXPECT_THAT(result.err, MatchesRegex(record + R"(windows service wrapper starting \(console or service\))" + "\n" +

@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace halvane::service_host::testing {
 namespace {
@@ -37,6 +40,11 @@ protected:
 
     ProgramResult run(const std::string& option, const std::string& fail_verb = "none")
     {
+        return run_program(options(option, fail_verb));
+    }
+
+    ProgramOptions options(const std::string& option, const std::string& fail_verb = "none")
+    {
         ProgramOptions options;
         options.program = program().native();
         options.argv = {options.program, option};
@@ -46,7 +54,7 @@ protected:
             {"SYSTEMCTL_LOG", (dir_ / "systemctl.log").native()},
             {"FAIL_VERB", fail_verb},
         };
-        return run_program(options);
+        return options;
     }
 
     std::string systemctl_calls() { return read_text(dir_ / "systemctl.log"); }
@@ -104,6 +112,69 @@ TEST_F(Installation, SystemdReadsBackTheProgramPath)
     std::filesystem::rename(program(), program_folder_ / "moved");
     const auto moved = run_program({"/bin/sh", {"sh", "-c", "systemd-analyze verify \"$0\" 2>&1", unit().native()}, {}, {}});
     EXPECT_THAT(moved.out, HasSubstr("Program Files $HOME 100%/tessmoor_windows_service is not executable"));
+}
+
+TEST_F(Installation, UnitFileReachesTheDiskBeforeSuccessIsReported)
+{
+    auto install = options("--install");
+    install.environment["LD_PRELOAD"] = SYNC_RECORDER;
+    install.environment["SYNC_LOG"] = (dir_ / "sync.log").native();
+    // The recorder is loaded ahead of the sanitizer's runtime in a sanitized build.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    install.environment["ASAN_OPTIONS"] = std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
+
+    const auto installed = run_program(install);
+
+    ASSERT_EQ(installed.exit_code, 0) << installed.err;
+    // Each time the unit file gets its name, its content was synced before and its folder after.
+    std::vector<std::string> calls;
+    std::istringstream log(read_text(dir_ / "sync.log"));
+    for (std::string line; std::getline(log, line);) {
+        calls.push_back(line);
+    }
+    int placed = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        std::istringstream call(calls[i]);
+        std::string name;
+        std::string from;
+        std::string to;
+        call >> name >> from >> to;
+        if (name != "link" && name != "rename") {
+            continue;
+        }
+        ++placed;
+        EXPECT_EQ(to, unit().native());
+        EXPECT_EQ(i > 0 ? calls[i - 1] : "", "fsync " + from);
+        EXPECT_EQ(i + 1 < calls.size() ? calls[i + 1] : "", "fsync " + units_.native());
+    }
+    EXPECT_GE(placed, 1) << read_text(dir_ / "sync.log");
+}
+
+// The exit code tells how the run went, also when nobody reads what the program writes.
+TEST_F(Installation, OutputsNobodyReadsChangeNoExitCode)
+{
+    const struct {
+        const char* name;
+        const char* option;
+        Stream out;
+        Stream err;
+        int exit_code;
+    } cases[] = {
+        {"failure, error output closed", "--uninstall", Stream::collected, Stream::closed, 1},
+        {"failure, error output's reader gone", "--uninstall", Stream::collected, Stream::reader_gone, 1},
+        {"success, output's reader gone", "--install", Stream::reader_gone, Stream::collected, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto streams = options(c.option);
+        streams.out = c.out;
+        streams.err = c.err;
+
+        const auto result = run_program(streams);
+
+        EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    }
+    EXPECT_TRUE(std::filesystem::exists(unit()));
 }
 
 TEST_F(Installation, ExistingServiceIsNotChanged)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <tuple>
 
 extern char** environ;
 
@@ -70,8 +71,17 @@ RunningProgram::RunningProgram(const ProgramOptions& options)
     }
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    for (auto [pipe, stream, fd] : {std::tuple{out, options.out, STDOUT_FILENO}, {err, options.err, STDERR_FILENO}}) {
+        if (stream == Stream::closed) {
+            ::posix_spawn_file_actions_addclose(&actions, fd);
+        } else {
+            ::posix_spawn_file_actions_adddup2(&actions, pipe[1], fd);
+        }
+        if (stream != Stream::collected) {
+            ::close(pipe[0]);
+            pipe[0] = -1;
+        }
+    }
     if (options.working_directory) {
         ::posix_spawn_file_actions_addchdir_np(&actions, options.working_directory->c_str());
     }

@@ -10,6 +10,10 @@
 
 namespace halvane::service_host::testing {
 
+// What a standard stream of the program is: a pipe the test reads, closed before the start, or a
+// pipe whose reader has gone.
+enum class Stream { collected, closed, reader_gone };
+
 // How to start the service host (or a copy of it) for one test.
 struct ProgramOptions {
     std::string program = SERVICE_HOST_EXE;
@@ -19,11 +23,14 @@ struct ProgramOptions {
     // inherits first, and installation points at a folder and a systemctl that do nothing.
     std::map<std::string, std::string> environment;
     std::optional<std::filesystem::path> working_directory;
+    Stream out = Stream::collected;
+    Stream err = Stream::collected;
 };
 
 struct ProgramResult {
     // The exit code, or -1 when a signal ended the program.
     int exit_code = -1;
+    // Empty for a stream that is not collected.
     std::string out;
     std::string err;
 };
