@@ -43,8 +43,9 @@ QStringList LocalBait::opened() {
     while ((length = read(watch_, buffer.data(), buffer.size())) > 0) {
         for (ssize_t at = 0; at < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
-            if (event->len > 0) {
-                names.append(QString::fromUtf8(event->name));
+            const QString name = event->len > 0 ? QString::fromUtf8(event->name) : QString();
+            if (name == QLatin1String("pipe") || name == QLatin1String("file")) {
+                names.append(name);
             }
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
@@ -58,11 +59,18 @@ void LocalBait::freeStuckReader(std::stop_token stop, std::chrono::milliseconds 
     if (stop.stop_requested()) {
         return;
     }
-    // Opening for writing ends a reader's wait; closing again gives it the end of the data.
+    // Opening for writing ends a reader's wait, and closing again gives it the end of the data;
+    // a plain file in the pipe's place keeps later readers from waiting.
     const QByteArray pipe = QFile::encodeName(folder_.filePath(QStringLiteral("pipe")));
     const int writer = open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (writer >= 0) {
         close(writer);
+    }
+    const QByteArray plain = QFile::encodeName(folder_.filePath(QStringLiteral("plain")));
+    const int created = open(plain.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (created >= 0) {
+        close(created);
+        rename(plain.constData(), pipe.constData());
     }
 }
 

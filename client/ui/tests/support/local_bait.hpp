@@ -10,8 +10,8 @@ namespace halvane::ui::testing {
 
 // Local files that server text must never make the user interface read: a named pipe (a reader
 // would wait for a writer for ever) and a plain file, in a folder of their own that is watched
-// for every opening. A reader stuck on the pipe is set free once `limit` has passed, so that a
-// test of faulty code fails instead of hanging.
+// for every opening. Once `limit` has passed, a reader stuck on the pipe is set free and the pipe
+// becomes an empty plain file, so that a test of faulty code fails instead of hanging.
 class LocalBait {
 public:
     explicit LocalBait(std::chrono::milliseconds limit = std::chrono::seconds(20));
