@@ -2,7 +2,7 @@
 
 #include <QList>
 #include <algorithm>
-#include <optional>
+#include <expected>
 
 namespace halvane::ui {
 
@@ -34,9 +34,12 @@ qsizetype skipSpaces(const QString& text, qsizetype at) {
     return at;
 }
 
-// The tag that starts at the '<' at `at`; none when what follows is no complete tag (it then
-// stays text, so a renderer that reads it otherwise finds no tag either).
-std::optional<Tag> readTag(const QString& text, qsizetype at) {
+// Why a '<' starts no tag: what follows is no tag, or a tag that the text ends inside of.
+enum class NoTag { Text, Unterminated };
+
+// The tag that starts at the '<' at `at`. What starts no complete tag stays text, so that a
+// renderer that reads it otherwise finds no tag in it either.
+std::expected<Tag, NoTag> readTag(const QString& text, qsizetype at) {
     Tag tag;
     qsizetype i = skipSpaces(text, at + 1);
     if (i < text.size() && text[i] == QLatin1Char('/')) {
@@ -48,13 +51,13 @@ std::optional<Tag> readTag(const QString& text, qsizetype at) {
         ++i;
     }
     if (i == nameStart || !text[nameStart].isLetter()) {
-        return std::nullopt;
+        return std::unexpected(NoTag::Text);
     }
     tag.name = text.mid(nameStart, i - nameStart).toLower();
     while (true) {
         i = skipSpaces(text, i);
         if (i >= text.size()) {
-            return std::nullopt;
+            return std::unexpected(NoTag::Unterminated);
         }
         if (text[i] == QLatin1Char('>')) {
             tag.end = i + 1;
@@ -79,12 +82,12 @@ std::optional<Tag> readTag(const QString& text, qsizetype at) {
         if (i < text.size() && text[i] == QLatin1Char('=')) {
             i = skipSpaces(text, i + 1);
             if (i >= text.size()) {
-                return std::nullopt;
+                return std::unexpected(NoTag::Unterminated);
             }
             if (text[i] == QLatin1Char('"') || text[i] == QLatin1Char('\'')) {
                 const qsizetype close = text.indexOf(text[i], i + 1);
                 if (close < 0) {
-                    return std::nullopt;
+                    return std::unexpected(NoTag::Unterminated);
                 }
                 attribute.value = text.mid(i + 1, close - i - 1);
                 i = close + 1;
@@ -174,11 +177,17 @@ QString withoutLoadedResources(const QString& markup) {
             i = close < 0 ? markup.size() : close + 1;
             continue;
         }
-        const std::optional<Tag> tag = readTag(markup, i);
-        if (!tag) {
+        const std::expected<Tag, NoTag> tag = readTag(markup, i);
+        if (!tag && tag.error() == NoTag::Text) {
             out += QLatin1String("&lt;");
             ++i;
             continue;
+        }
+        if (!tag) {
+            // The text ends inside this tag: the rest stays text, since reading on from every '<'
+            // in it would take time that grows with the square of its length.
+            out += markup.mid(i).replace(QLatin1Char('<'), QLatin1String("&lt;"));
+            break;
         }
         i = tag->end;
         if (loadsByItself(*tag)) {
