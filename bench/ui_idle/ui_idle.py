@@ -4,7 +4,8 @@
 Starts a stand-in for the local control service on 127.0.0.1:18999, an X server, and halvane with
 a signed-in user; measures the processor time halvane spends over N seconds on the main screen
 while it shows "Not Connected", then presses the power button and measures again once the screen
-shows "Connected".
+shows "Connected", and once more after the window's own Minimize button (on an X server without a
+window manager the window stays mapped, but it is minimised to Qt and to the user interface).
 """
 
 import argparse
@@ -109,6 +110,9 @@ def main() -> int:
             app.find("Connected", timeout=20)
             time.sleep(3)  # the first poll is behind us
             figures["connected"] = measure(host.pid, options.seconds)
+            app.click("Minimize")
+            time.sleep(3)
+            figures["minimised"] = measure(host.pid, options.seconds)
         finally:
             host.terminate()
             host.wait(10)

@@ -47,7 +47,7 @@ private:
     std::optional<AppContext::Installation> installation_;
 };
 
-int runFrame(QQmlEngine& engine, QQuickWindow& window, UiRuntime& runtime) {
+int runFrame(QQmlEngine& engine, QQuickWindow& window, UiRuntime& runtime, QPointer<QTimer> pendingShow) {
     auto* state = new TessmoorAppState(engine, *runtime.context().settings, &runtime);
     auto* context = new QQmlContext(engine.rootContext(), &runtime);
     context->setContextProperty(QString::fromLatin1(TessmoorAppState::kContextPropertyName), state);
@@ -58,9 +58,11 @@ int runFrame(QQmlEngine& engine, QQuickWindow& window, UiRuntime& runtime) {
     if (!item) {
         qWarning().noquote() << component.errorString();
         delete root;
+        // A start that fails shows no window, also while the report below runs the event loop.
+        delete pendingShow.data();
         // The host ends when the entry point fails, so the report is sent before returning (within
         // the client's request time-out).
-        QCoro::waitFor(reportError(component.errorString()));
+        reportErrorBeforeExit(component.errorString(), runtime.context().requestTimeout);
         return 1;
     }
     item->setParent(window.contentItem());
@@ -87,7 +89,7 @@ extern "C" Q_DECL_EXPORT int halvane_app_entry(const halvane::ui_engine::EntryCo
     registerStateTypes();
 
     // 2. The window, through the host's plug-ins.
-    setUpWindow(engine);
+    QPointer<QTimer> pendingShow = setUpWindow(engine);
 
     // 3. The version block.
     VersionInfo version =
@@ -98,5 +100,5 @@ extern "C" Q_DECL_EXPORT int halvane_app_entry(const halvane::ui_engine::EntryCo
 
     // 5. The frame.
     auto* runtime = new UiRuntime(engine, std::move(version), std::move(launchAtStartup));
-    return runFrame(engine, *entry->window, *runtime);
+    return runFrame(engine, *entry->window, *runtime, pendingShow);
 }

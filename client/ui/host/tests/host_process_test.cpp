@@ -133,15 +133,35 @@ TEST(HostProcess, RegistersThePluginsInOrderAndHandsOnTheVersionBlock) {
 }
 
 TEST(HostProcess, HandsOnEveryArgumentAfterTheProgramPath) {
-    // Qt's own options are handed on too; an argument that is not UTF-8 becomes the empty text.
-    const HostRun run =
-        RunHost("fixture_host", {"one", "two words", "", "\xff\xfe", "中文", "-platform", "offscreen"},
-                kCloseWhenShown);
+    // An argument that is not UTF-8 becomes the empty text.
+    const HostRun run = RunHost("fixture_host", {"one", "two words", "", "\xff\xfe", "中文"}, kCloseWhenShown);
 
     ASSERT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.record.value("arguments").toArray(),
-              (QJsonArray{"one", "two words", "", "", "中文", "-platform", "offscreen"}));
+    EXPECT_EQ(run.record.value("arguments").toArray(), (QJsonArray{"one", "two words", "", "", "中文"}));
     EXPECT_TRUE(run.record.value("argvTerminated").toBool());
+}
+
+TEST(HostProcess, QtsOwnOptionsAreHandedOnAndChangeNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"-platform", "bogus"},
+        {"-reverse"},
+        {"-display", "x"},
+        {"-qwindowgeometry", "300x200+40+50"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(arguments.front());
+        const HostRun run = RunHost("fixture_host", arguments, kCloseWhenShown);
+
+        ASSERT_EQ(run.exit_code, 0);
+        QJsonArray handed_on;
+        for (const std::string& argument : arguments) {
+            handed_on.append(QString::fromStdString(argument));
+        }
+        EXPECT_EQ(run.record.value("arguments").toArray(), handed_on);
+        EXPECT_EQ(run.record.value("layoutDirection").toString(), "ltr");
+        EXPECT_EQ(run.record.value("geometryAtEntry").toArray(), (QJsonArray{10, 10, 1280, 720}));
+        EXPECT_EQ(run.record.value("shownState").toString(), "normal");
+    }
 }
 
 TEST(HostProcess, WithoutArgumentsTheListIsEmpty) {

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSizeF>
 
@@ -20,6 +21,25 @@ namespace {
 using testing::Call;
 using testing::NewCreatedWindow;
 using testing::ProcessEventsUntil;
+
+// Reports every resize that the window receives.
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QWindow& window, std::function<void(QSize)> arrived) : arrived_(std::move(arrived)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            arrived_(static_cast<QResizeEvent*>(event)->size());
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QSize)> arrived_;
+};
 
 class WindowPluginTest : public ::testing::Test {
 protected:
@@ -53,6 +73,25 @@ TEST_F(WindowPluginTest, KeepsTheAspectRatioAndTheMinimumSizeWhenResized) {
     window->resize(100, 100);
     EXPECT_TRUE(ProcessEventsUntil([&] { return window->size() == QSize(315, 500); })) << window->size().width()
                                                                                          << "x" << window->size().height();
+}
+
+TEST_F(WindowPluginTest, TheStartSizeStaysWhenTheRulesAreSetBeforeItArrives) {
+    window = NewCreatedWindow(QSize(1280, 720));
+    plugin = std::make_unique<WindowPlugin>(*window);
+    QSize arrived;
+    ResizeWatch watch(*window, [&](QSize size) { arrived = size; });
+
+    // The user interface's start: the size, then the rules, before the resize is delivered.
+    ASSERT_TRUE(Do("setSize", Q_ARG(QSizeF, QSizeF(482.4, 763.1999999999999))));
+    ASSERT_TRUE(Do("setAspectRatio", Q_ARG(double, 0.63)));
+    ASSERT_TRUE(Do("setMinimumSize", Q_ARG(QSizeF, QSizeF(315, 500))));
+    window->show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return arrived == QSize(482, 763) && window->isExposed(); }));
+    // A correction would have been queued while the resize was delivered: it runs before this.
+    bool flushed = false;
+    QMetaObject::invokeMethod(window.get(), [&] { flushed = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return flushed; }));
+    EXPECT_EQ(window->size(), QSize(482, 763));
 }
 
 TEST_F(WindowPluginTest, SetsSizeBoundsAndCentresOnTheDisplayUnderThePointer) {

@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import QtQuick.Shapes
+import Halvane.Ui.Figures
 import Halvane.Ui.State
 import "../widgets"
 
@@ -15,6 +16,13 @@ Page {
 
     LoginPageState { id: login }
     StackView.onRemoved: login.dispose()
+    // The shapes move only while this page is what the window shows.
+    PageOnScreen {
+        id: onScreen
+        window: page.Window.window
+        stackIndex: page.StackView.index
+        stackDepth: appState.router.depth
+    }
 
     background: Rectangle {
         gradient: Gradient {
@@ -23,7 +31,7 @@ Page {
             GradientStop { position: 1.0; color: "#F5F3FF" }
         }
         GridLines { anchors.fill: parent }
-        FloatingShapes { anchors.fill: parent }
+        FloatingShapes { anchors.fill: parent; shown: onScreen.shown }
     }
 
     Flickable {

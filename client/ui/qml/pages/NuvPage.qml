@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Shapes
+import Halvane.Ui.Figures
 import Halvane.Ui.State
 import "nuv"
 import "../widgets"
@@ -55,9 +56,17 @@ Page {
         bottomColor: "#7048E8"
     }
 
+    // The figures move only while this page is what the window shows.
+    PageOnScreen {
+        id: onScreen
+        window: page.Window.window
+        stackIndex: page.StackView.index
+        stackDepth: appState.router.depth
+    }
+
     // 3. The grid and the floating shapes (they take no input).
     GridLines { anchors.fill: parent }
-    FloatingShapes { anchors.fill: parent }
+    FloatingShapes { anchors.fill: parent; shown: onScreen.shown }
 
     // 4. The content.
     ColumnLayout {
@@ -97,6 +106,7 @@ Page {
                         anchors.fill: parent
                         isConnecting: nuv.connectingLook
                         isConnected: nuv.connectedLook
+                        shown: onScreen.shown
                     }
                     ring: ArcGrowingIndicator {
                         id: ring
@@ -139,6 +149,7 @@ Page {
                     onClicked: nuv.openSubscriptionPage()
                     contentItem: Label {
                         text: note.text
+                        textFormat: Text.PlainText
                         color: "#8592A3"
                         font.pixelSize: 12
                         font.underline: true

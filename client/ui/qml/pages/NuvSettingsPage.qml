@@ -138,6 +138,7 @@ Page {
                             objectName: "accountName"
                             Layout.fillWidth: true
                             text: settings.displayName
+                            textFormat: Text.PlainText
                             font.pixelSize: 16
                             font.bold: true
                             color: "#111827"
@@ -147,6 +148,7 @@ Page {
                             objectName: "subscriptionLine"
                             Layout.fillWidth: true
                             text: settings.subscriptionLine
+                            textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: "#6B7280"
                             elide: Text.ElideRight

@@ -50,6 +50,7 @@ Page {
                 objectName: "privacyTitle"
                 Layout.fillWidth: true
                 text: article.title
+                textFormat: Text.PlainText
                 font.pixelSize: 18
                 font.bold: true
                 color: "#111827"

@@ -9,6 +9,8 @@ Item {
     id: glow
     property bool isConnecting: false
     property bool isConnected: false
+    // Whether anything shows the glow: it holds still while not.
+    property bool shown: true
     readonly property real ringRadius: glowState.radiusFactor * Math.min(width, height)
 
     implicitWidth: 280
@@ -18,6 +20,7 @@ Item {
         id: glowState
         isConnecting: glow.isConnecting
         isConnected: glow.isConnected
+        shown: glow.shown
     }
 
     Repeater {

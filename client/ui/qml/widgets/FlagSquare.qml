@@ -64,6 +64,7 @@ Rectangle {
         anchors.centerIn: parent
         visible: square.kind === "text"
         text: square.flag
+        textFormat: Text.PlainText
         font.pixelSize: square.textSize
     }
 }

@@ -5,11 +5,14 @@ import Halvane.Ui.Figures
 
 Item {
     id: shapes
+    // Whether anything shows the circles: they hold still while not.
+    property bool shown: true
 
     FloatingShapesState {
         id: shapesState
         width: shapes.width
         height: shapes.height
+        shown: shapes.shown
     }
 
     Repeater {

@@ -32,6 +32,7 @@ Rectangle {
             objectName: "messageBarText"
             Layout.fillWidth: true
             text: bar.messenger.text
+            textFormat: Text.PlainText
             color: "white"
             wrapMode: Text.Wrap
         }

@@ -53,6 +53,7 @@ AbstractButton {
                     Layout.fillWidth: recommendedBadge.visible ? false : true
                     Layout.maximumWidth: tile.width - 140
                     text: tile.title
+                    textFormat: Text.PlainText
                     font.bold: true
                     font.pixelSize: 15
                     color: "#111827"
@@ -81,6 +82,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: tile.subtitle
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#6B7280"
                 elide: Text.ElideRight

@@ -1,8 +1,10 @@
 #include "errors/error_reporter.hpp"
 
+#include <QEventLoop>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "api/api_service.hpp"
 #include "app_context.hpp"
@@ -55,6 +57,20 @@ QCoro::Task<void> reportError(QString error) {
     report["os"] = "TargetPlatform.windows";
     report["device"] = toUtf8(releaseId(context.osReleasePath));
     co_await _sendReport(std::move(report));
+}
+
+void reportErrorBeforeExit(const QString& error, std::chrono::milliseconds limit) {
+    QEventLoop loop;
+    bool sent = false;
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    // The report may outlive this wait; it then no longer reaches the loop.
+    QCoro::connect(reportError(error), &loop, [&sent, &loop] {
+        sent = true;
+        loop.quit();
+    });
+    if (!sent) {
+        loop.exec();
+    }
 }
 
 QCoro::Task<void> _sendReport(Json report) {

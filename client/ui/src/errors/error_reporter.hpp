@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <chrono>
 
 #include "models/json.hpp"
 
@@ -20,6 +21,11 @@ void handleUncaughtError(const QString& error);
 
 // Sends one error report built from the version block and the release id. Never fails.
 QCoro::Task<void> reportError(QString error);
+
+// For a program that ends right after: sends one error report and runs the event loop until the
+// report has gone or `limit` has passed, whichever comes first (reading the token from the
+// credential store has no time limit of its own).
+void reportErrorBeforeExit(const QString& error, std::chrono::milliseconds limit);
 
 // Posts `report` to the web API and ignores the answer and any failure.
 QCoro::Task<void> _sendReport(Json report);

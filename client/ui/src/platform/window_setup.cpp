@@ -125,34 +125,39 @@ Step showAndFocus(const Plugin& window) {
 
 }  // namespace
 
-void setUpWindow(QQmlEngine& engine, const WindowOptions& options) {
+QPointer<QTimer> setUpWindow(QQmlEngine& engine, const WindowOptions& options) {
     auto window = Plugin::find(engine, kWindowPluginName);
     if (!window) {
         reportFailure(window.error());
-        return;
+        return nullptr;
     }
     auto screen = Plugin::find(engine, kScreenPluginName);
     if (!screen) {
         reportFailure(screen.error());
-        return;
+        return nullptr;
     }
     if (auto ready = readyToShow(*window, *screen, options); !ready) {
         reportFailure(ready.error());
-        return;
+        return nullptr;
     }
     // The showing runs on its own once start-up has returned to the event loop.
-    QTimer::singleShot(0, &engine, [window = *window] {
+    auto* show = new QTimer(&engine);
+    show->setSingleShot(true);
+    QObject::connect(show, &QTimer::timeout, show, [show, window = *window] {
+        show->deleteLater();
         if (auto shown = showAndFocus(window); !shown) {
             reportFailure(shown.error());
         }
     });
+    show->start(0);
     if (auto step = window->call("setAspectRatio", Q_ARG(double, options.aspectRatio)); !step) {
         reportFailure(step.error());
-        return;
+        return show;
     }
     if (auto step = window->call("setMinimumSize", Q_ARG(QSizeF, options.minimumSize)); !step) {
         reportFailure(step.error());
     }
+    return show;
 }
 
 }  // namespace halvane::ui

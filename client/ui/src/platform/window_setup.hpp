@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QTimer>
 
 class QQmlEngine;
 
@@ -21,7 +23,8 @@ struct WindowOptions {
 
 // Prepares the window through the window plug-in (centred with the screen plug-in's help), shows
 // it soon after without waiting, and sets the aspect ratio and minimum size. A failure anywhere
-// ends the set-up with one debug line; start-up goes on either way.
-void setUpWindow(QQmlEngine& engine, const WindowOptions& options = {});
+// ends the set-up with one debug line; start-up goes on either way. Returns the pending show (null
+// when none was scheduled): deleting it calls the show off, as a start that fails must.
+QPointer<QTimer> setUpWindow(QQmlEngine& engine, const WindowOptions& options = {});
 
 }  // namespace halvane::ui

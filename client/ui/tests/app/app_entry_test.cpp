@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QQmlAbstractUrlInterceptor>
 #include <QTemporaryDir>
 
 #include "debug_lines.hpp"
@@ -130,6 +131,35 @@ TEST_F(AppEntryTest, StartsWithoutPluginsAfterOneDebugLine) {
     ASSERT_EQ(start(), 0);
     EXPECT_EQ(debug.linesStartingWith(QStringLiteral("Window manager initialization failed: ")).size(), 1);
     EXPECT_EQ(app.shownText(QStringLiteral("statusText")), QStringLiteral("Not Connected"));
+}
+
+// Hands the frame a main file that imports a module that is not installed.
+class MissingModule : public QQmlAbstractUrlInterceptor {
+public:
+    explicit MissingModule(QUrl replacement) : replacement_(std::move(replacement)) {}
+
+    QUrl intercept(const QUrl& url, DataType type) override {
+        return type == QmlFile && url.fileName() == QLatin1String("Main.qml") ? replacement_ : url;
+    }
+
+private:
+    QUrl replacement_;
+};
+
+TEST_F(AppEntryTest, AStartThatFailsShowsNoWindow) {
+    QFile broken(dataHome.filePath(QStringLiteral("Broken.qml")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("import Halvane.NotInstalled\nItem {}\n");
+    broken.close();
+    MissingModule missing(QUrl::fromLocalFile(broken.fileName()));
+    app.engine.addUrlInterceptor(&missing);
+    addPlugins();
+
+    EXPECT_EQ(start(), 1);
+    halvane::ui::testing::settle();
+    EXPECT_FALSE(windowPlugin.calls.contains(QStringLiteral("show()"))) << windowPlugin.calls.join(' ').toStdString();
+    EXPECT_FALSE(app.window.isVisible());
+    app.engine.removeUrlInterceptor(&missing);
 }
 
 TEST_F(AppEntryTest, RefusesAHostOfAnotherContractVersion) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include "fake_web_api.hpp"
 #include "test_context.hpp"
 #include "errors/error_reporter.hpp"
+#include "settings/credential_store.hpp"
 
 namespace halvane::ui {
 namespace {
@@ -84,6 +86,28 @@ TEST_F(ErrorReporterTest, AFailedReportIsDroppedAndNeverRetried) {
     QCoro::waitFor(reportError(QStringLiteral("x")));
     EXPECT_EQ(reports(1).size(), 1);
     EXPECT_TRUE(debug.warnings().isEmpty());
+}
+
+// A credential store whose reads never end.
+class StuckCredentialStore final : public CredentialStore {
+public:
+    QCoro::Task<SettingsResult<std::optional<QString>>> read(QString) override {
+        co_await QCoro::sleepFor(std::chrono::hours(24));
+        co_return std::nullopt;
+    }
+    QCoro::Task<SettingsResult<void>> write(QString, QString) override { co_return SettingsResult<void>{}; }
+    QCoro::Task<SettingsResult<void>> remove(QString) override { co_return SettingsResult<void>{}; }
+};
+
+TEST_F(ErrorReporterTest, BeforeAnExitTheReportIsAwaitedUpToItsLimit) {
+    // A report that can go has gone when the wait ends.
+    reportErrorBeforeExit(QStringLiteral("sent"), std::chrono::minutes(1));
+    EXPECT_EQ(fake->requests().size(), 1);
+
+    // One stuck on its token ends the wait at the limit.
+    testing::TestContext stuck(fake->baseUrl(), std::make_unique<StuckCredentialStore>());
+    reportErrorBeforeExit(QStringLiteral("stuck"), std::chrono::milliseconds(100));
+    EXPECT_EQ(fake->requests().size(), 1);
 }
 
 TEST_F(ErrorReporterTest, HooksReportScreenErrorsAndUncaughtErrors) {

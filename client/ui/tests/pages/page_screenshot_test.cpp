@@ -7,7 +7,10 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibrary>
 #include <QPainter>
 #include <QQmlComponent>
@@ -21,6 +24,7 @@
 #include "canned_http_server.hpp"
 #include "event_loop.hpp"
 #include "fake_web_api.hpp"
+#include "local_bait.hpp"
 #include "pages/nuv_node_selection_page_state.hpp"
 #include "pages/privacy_page_state.hpp"
 #include "pages/state_types.hpp"
@@ -208,6 +212,40 @@ TEST_P(PageScreenshotTest, Article) {
     EXPECT_EQ(screen.find(QStringLiteral("privacyError"))->property("text").toString(),
               QStringLiteral("Error:\nHttpException: HTTP 502: Bad Gateway (status: 502)"));
     EXPECT_FALSE(screen.picture(QStringLiteral("privacy_page_failed_%1.png").arg(language())).isNull());
+}
+
+TEST_P(PageScreenshotTest, ArticleBodiesShowTheirTextAndLoadNothing) {
+    testing::LocalBait bait(std::chrono::seconds(10));
+    testing::CannedHttpServer images;
+    images.answerOk("/picture.png", "image/png", networkFlagPng());
+    const QString rows[] = {
+        QStringLiteral(R"(<img src="%1/picture.png">)").arg(images.baseUrl()),
+        QStringLiteral(R"(<img src="file:///dev/zero">)"),
+        QStringLiteral(R"(<img src="%1">)").arg(bait.pipeUrl()),
+        QStringLiteral(R"(<link rel="stylesheet" href="%1"><table background="%1"><tr><td>x</td></tr></table>)")
+            .arg(bait.fileUrl()),
+        QStringLiteral(R"(<script>document.write("gone")</script>)"),
+        QStringLiteral(R"(<a href="%1">a link</a>)").arg(bait.fileUrl()),
+    };
+    for (const QString& row : rows) {
+        SCOPED_TRACE(row.toStdString());
+        const QString body = QStringLiteral("<p>Words before</p>") + row + QStringLiteral("<p>and after.</p>");
+        fake->setAnswer(QStringLiteral("/api/portal/Pages/read"), 200, QStringLiteral("application/json"),
+                        QJsonDocument(QJsonObject{{"code", 1}, {"data", QJsonObject{{"post_title", "T"},
+                                                                                     {"post_content", body}}}})
+                            .toJson());
+        screen.frame().router()->go(QStringLiteral("/login"));
+        showPrivacyPage(*screen.frame().router(), QStringLiteral("11"));
+        ASSERT_TRUE(testing::waitUntil([&] { return screen.find(QStringLiteral("privacyBody")) != nullptr; }));
+        QQuickItem* shownBody = screen.find(QStringLiteral("privacyBody"));
+        // Both paragraphs laid out.
+        EXPECT_GT(shownBody->implicitHeight(), 2 * QFontMetricsF(shownBody->property("font").value<QFont>()).height());
+        EXPECT_TRUE(shownBody->property("text").toString().contains(QStringLiteral("and after.")));
+        EXPECT_EQ(bait.opened(), QStringList());
+    }
+    // Pictures on the web are not fetched either; the rows after the first one give a fetch the
+    // time to arrive.
+    EXPECT_EQ(images.requests().size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, PageScreenshotTest, ::testing::Values("en_US", "zh_CN"));

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+
 #include "canned_http_server.hpp"
 #include "event_loop.hpp"
 #include "fake_web_api.hpp"
+#include "pages/article_markup.hpp"
 #include "pages/privacy_page_state.hpp"
 #include "pushed_page_fixture.hpp"
 
@@ -104,6 +109,47 @@ TEST_F(PrivacyPageTest, TheIdIsSentAsAnEncodedQueryComponent) {
     EXPECT_EQ(requests[0].header(QStringLiteral("XX-Api-Version")), QStringLiteral("1.0"));
     // The fake has no such article.
     EXPECT_EQ(state->errorText(), QStringLiteral("Exception: No content"));
+}
+
+// A rich-text document that notes every resource it is asked to load instead of loading it.
+class NotingDocument : public QTextDocument {
+public:
+    QStringList asked;
+
+protected:
+    QVariant loadResource(int, const QUrl& name) override {
+        asked.append(name.toString());
+        return {};
+    }
+};
+
+TEST(ArticleMarkupTest, TheRendererLoadsNothingAndStillShowsTheWords) {
+    const char* const bodies[] = {
+        R"html(<p>Words</p><img src="file:///dev/zero">)html",
+        R"html(<IMG SRC='pic.png'>Words)html",
+        R"html(< img src=pic.png>Words)html",
+        R"html(<img alt=">" src="pic.png">Words)html",
+        R"html(<<img>img src="pic.png">Words)html",
+        R"html(Words<img src="pic.png")html",
+        R"html(<link rel="stylesheet" href="sheet.css"><p>Words</p>)html",
+        R"html(<style>@import url(sheet.css);</style><p>Words</p>)html",
+        R"html(<body background="pic.png"><p>Words</p></body>)html",
+        R"html(<table background="pic.png"><tr><td background="pic.png">Words</td></tr></table>)html",
+        R"html(<p style="background-image: url(pic.png)">Words</p>)html",
+        R"html(<a href="file:///etc/passwd">Words</a><script>document.write('<img src=pic.png>')</script>)html",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        NotingDocument document;
+        document.setHtml(withoutLoadedResources(QString::fromUtf8(body)));
+        // Laid out and painted, as the page's text item does.
+        QImage canvas(400, 300, QImage::Format_ARGB32);
+        QPainter painter(&canvas);
+        document.setTextWidth(400);
+        document.drawContents(&painter);
+        EXPECT_EQ(document.asked, QStringList());
+        EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("Words"))) << document.toPlainText().toStdString();
+    }
 }
 
 TEST(PrivacyPageLeaving, BackDuringTheLoadLeavesAtOnce) {

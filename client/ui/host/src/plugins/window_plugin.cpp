@@ -56,7 +56,8 @@ bool WindowPlugin::setSize(const QSizeF& size) {
     if (!window_ || size.isEmpty()) {
         return false;
     }
-    window_->resize(WholePixels(size));
+    asked_size_ = WholePixels(size);
+    window_->resize(*asked_size_);
     return true;
 }
 
@@ -163,6 +164,10 @@ bool WindowPlugin::eventFilter(QObject* watched, QEvent* event) {
     // The type first: while the window is being destroyed it is no QQuickWindow any more.
     if (event->type() == QEvent::Resize && watched == window_) {
         const auto* resize = static_cast<const QResizeEvent*>(event);
+        if (resize->size() == asked_size_) {
+            asked_size_.reset();
+            return false;
+        }
         const QSize allowed = ConstrainSize(resize->size(), resize->oldSize(), constraints_);
         if (allowed != resize->size()) {
             // Corrected once Qt has finished with this resize.

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <optional>
 
 #include "plugins/window_constraints.hpp"
 
@@ -73,6 +74,9 @@ private:
 
     QPointer<QQuickWindow> window_;
     SizeConstraints constraints_;
+    // The size that setSize asked for, until the window has reached it: the user interface chose
+    // it, so the size rules leave it alone even when their own setting arrives first.
+    std::optional<QSize> asked_size_;
 };
 
 void RegisterWindowPlugin(const PluginRegistrar& registrar);

@@ -8,6 +8,7 @@
 //                                 been shown and has drawn a frame on screen
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -85,6 +86,9 @@ void RecordEntry(Recorder& recorder, const EntryContext& context) {
     recorder.Set(QStringLiteral("visibleAtEntry"), window.isVisible());
     recorder.Set(QStringLiteral("geometryAtEntry"), Rect(window.geometry()));
     recorder.Set(QStringLiteral("devicePixelRatio"), window.devicePixelRatio());
+    recorder.Set(QStringLiteral("layoutDirection"), QGuiApplication::layoutDirection() == Qt::RightToLeft
+                                                        ? QStringLiteral("rtl")
+                                                        : QStringLiteral("ltr"));
 }
 
 bool BuildPage(const EntryContext& context) {

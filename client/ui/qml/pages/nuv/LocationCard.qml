@@ -66,6 +66,7 @@ AbstractButton {
                 objectName: "selectedNodeTitle"
                 Layout.fillWidth: true
                 text: card.nodeTitle
+                textFormat: Text.PlainText
                 color: "#1F2937"
                 font.pixelSize: 16
                 font.bold: true

@@ -34,6 +34,12 @@ void ConnectionAnimationState::setConnected(bool on) {
     }
 }
 
+void ConnectionAnimationState::setShown(bool shown) {
+    onScreen_ = shown;
+    _pulseController.setPaused(!shown);
+    _flowController.setPaused(!shown);
+}
+
 void ConnectionAnimationState::repaint() {
     painter_.pulse = _pulseController.value();
     painter_.flow = _flowController.value();

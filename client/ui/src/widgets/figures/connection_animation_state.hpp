@@ -15,6 +15,7 @@ class ConnectionAnimationState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isConnecting READ isConnecting WRITE setConnecting NOTIFY frameChanged)
     Q_PROPERTY(bool isConnected READ isConnected WRITE setConnected NOTIFY frameChanged)
+    Q_PROPERTY(bool shown READ shown WRITE setShown)
     Q_PROPERTY(double radiusFactor READ radiusFactor CONSTANT)
     Q_PROPERTY(QVariantList rings READ rings CONSTANT)
     Q_PROPERTY(QVariantList ringOpacities READ ringOpacities NOTIFY frameChanged)
@@ -32,6 +33,9 @@ public:
     void setConnecting(bool on);
     bool isConnected() const { return painter_.isConnected; }
     void setConnected(bool on);
+    // The controllers hold still while nothing shows the glow.
+    bool shown() const { return onScreen_; }
+    void setShown(bool shown);
 
     const FigureController& pulseController() const { return _pulseController; }
     const FigureController& flowController() const { return _flowController; }
@@ -54,6 +58,7 @@ private:
     FigureController _flowController;
     ConnectionPainter painter_;
     connection_glow::Frame frame_;
+    bool onScreen_ = true;
 };
 
 }  // namespace halvane::ui

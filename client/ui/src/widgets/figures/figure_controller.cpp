@@ -44,6 +44,16 @@ void FigureController::reset() {
     setValue(0.0);
 }
 
+void FigureController::setPaused(bool paused) {
+    if (paused && animation_.state() == QAbstractAnimation::Running) {
+        animation_.pause();
+        emit runningChanged();
+    } else if (!paused && animation_.state() == QAbstractAnimation::Paused) {
+        animation_.resume();
+        emit runningChanged();
+    }
+}
+
 void FigureController::setValue(double value) {
     if (value != value_) {
         value_ = value;

@@ -29,6 +29,8 @@ public:
     void stop();
     // Stops and goes back to 0.
     void reset();
+    // Holds a running controller where it is while nothing shows it, and lets it go on from there.
+    void setPaused(bool paused);
 
 signals:
     void valueChanged();

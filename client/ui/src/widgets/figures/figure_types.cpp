@@ -7,6 +7,7 @@
 #include "widgets/figures/connection_animation_state.hpp"
 #include "widgets/figures/floating_shapes_state.hpp"
 #include "widgets/figures/grid_painter.hpp"
+#include "widgets/figures/page_on_screen.hpp"
 #include "widgets/figures/radial_glow.hpp"
 
 namespace halvane::ui {
@@ -20,6 +21,7 @@ void registerFigureTypes() {
         qmlRegisterType<GridPainter>(kModule, 1, 0, "GridPainter");
         qmlRegisterType<BlurredRing>(kModule, 1, 0, "BlurredRing");
         qmlRegisterType<RadialGlow>(kModule, 1, 0, "RadialGlow");
+        qmlRegisterType<PageOnScreen>(kModule, 1, 0, "PageOnScreen");
         return true;
     }();
     Q_UNUSED(registered);

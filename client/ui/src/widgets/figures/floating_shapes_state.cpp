@@ -37,6 +37,11 @@ void FloatingShapesState::setHeight(double height) {
     }
 }
 
+void FloatingShapesState::setShown(bool shown) {
+    onScreen_ = shown;
+    _ctrl.setPaused(!shown);
+}
+
 void FloatingShapesState::move(bool always) {
     std::vector<QRectF> next = floatingShapeBoxes(_ctrl.value(), QSizeF(width_, height_));
     bool moved = always || next.size() != shown_.size();

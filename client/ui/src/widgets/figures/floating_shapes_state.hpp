@@ -45,6 +45,7 @@ class FloatingShapesState : public QObject {
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY frameChanged)
     Q_PROPERTY(double height READ height WRITE setHeight NOTIFY frameChanged)
     Q_PROPERTY(QVariantList boxes READ boxes NOTIFY frameChanged)
+    Q_PROPERTY(bool shown READ shown WRITE setShown)
     Q_PROPERTY(int shapeCount READ shapeCount CONSTANT)
     Q_PROPERTY(QColor centreColor READ centreColor CONSTANT)
     Q_PROPERTY(QColor rimColor READ rimColor CONSTANT)
@@ -59,6 +60,9 @@ public:
     void setWidth(double width);
     double height() const { return height_; }
     void setHeight(double height);
+    // The circles hold still while nothing shows them.
+    bool shown() const { return onScreen_; }
+    void setShown(bool shown);
     // The boxes as last handed out with frameChanged.
     QVariantList boxes() const;
     int shapeCount() const { return static_cast<int>(kFloatingShapes.size()); }
@@ -75,6 +79,7 @@ private:
     double width_ = 0;
     double height_ = 0;
     std::vector<QRectF> shown_;
+    bool onScreen_ = true;
 };
 
 }  // namespace halvane::ui
