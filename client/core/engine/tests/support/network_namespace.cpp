@@ -28,6 +28,22 @@ std::string describe(int status)
     return "status " + std::to_string(status);
 }
 
+// Failures the running test has recorded so far. A forked child inherits the parent's, so it
+// reports only those its body adds: one failing row of a table must not fail every later row.
+int recorded_failures()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr) {
+        return testing::Test::HasFailure() ? 1 : 0;
+    }
+    const testing::TestResult* result = test->result();
+    int failures = 0;
+    for (int part = 0; part < result->total_part_count(); ++part) {
+        failures += result->GetTestPartResult(part).failed() ? 1 : 0;
+    }
+    return failures;
+}
+
 [[noreturn]] void run_child(const std::string& name, const std::function<void()>& body, std::chrono::seconds limit)
 {
     // The default action of SIGALRM ends the child, so a hung body cannot outlive its limit.
@@ -38,13 +54,14 @@ std::string describe(int status)
         ::_exit(3);
     }
     ::close(fd);
+    const int inherited_failures = recorded_failures();
     try {
         body();
     } catch (const std::exception& error) {
         ADD_FAILURE() << "exception: " << error.what();
     }
     std::fflush(nullptr);
-    ::_exit(testing::Test::HasFailure() ? 1 : 0);
+    ::_exit(recorded_failures() > inherited_failures ? 1 : 0);
 }
 
 }  // namespace
