@@ -50,11 +50,11 @@ protected:
     }
 
     void saveScreenshot(const QString& name) {
-        runEventsFor(400ms);
-        const QImage image = app.window.grabWindow();
-        ASSERT_FALSE(image.isNull());
+        const std::expected<QImage, QString> image = app.picture();
+        ASSERT_TRUE(image.has_value()) << image.error().toStdString();
+        ASSERT_FALSE(image->isNull());
         QDir().mkpath(QStringLiteral(HALVANE_ARTEFACTS_DIR));
-        ASSERT_TRUE(image.save(QStringLiteral(HALVANE_ARTEFACTS_DIR "/") + name));
+        ASSERT_TRUE(image->save(QStringLiteral(HALVANE_ARTEFACTS_DIR "/") + name));
     }
 
     QString bar() const { return app.findItem(QStringLiteral("messageBar")) ? app.shownText(QStringLiteral("messageBarText")) : QString(); }

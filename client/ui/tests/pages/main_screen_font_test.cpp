@@ -51,10 +51,11 @@ TEST(MainScreenFontTest, AFirstStartDrawsTheTitleInTheBundledFont) {
     EXPECT_EQ(app.appState()->property("brandFontFamily").toString(), kBundledFamily);
     EXPECT_EQ(QFontInfo(title->property("font").value<QFont>()).family(), kBundledFamily);
 
-    const QImage picture = app.window.grabWindow();
-    ASSERT_FALSE(picture.isNull());
+    const std::expected<QImage, QString> picture = app.picture();
+    ASSERT_TRUE(picture.has_value()) << picture.error().toStdString();
+    ASSERT_FALSE(picture->isNull());
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(HALVANE_ARTEFACTS_DIR)));
-    EXPECT_TRUE(picture.save(QStringLiteral(HALVANE_ARTEFACTS_DIR "/main_screen_first_start.png")));
+    EXPECT_TRUE(picture->save(QStringLiteral(HALVANE_ARTEFACTS_DIR "/main_screen_first_start.png")));
 }
 
 }  // namespace
