@@ -46,7 +46,6 @@ protected:
     // before the app and its settings go away at the end of a test.
     void settleMainScreen() {
         EXPECT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("statusText")) != nullptr; }, 5s));
-        runEventsFor(500ms);
     }
 
     void saveScreenshot(const QString& name) {
@@ -90,7 +89,7 @@ TEST_F(LoginPageScreenTest, EnterInTheFieldsDoesNotSignIn) {
     // The keyboard action of the user-name field moves on to the password field.
     EXPECT_TRUE(app.findItem(QStringLiteral("passwordField"))->hasActiveFocus());
     app.press(Qt::Key_Return);
-    runEventsFor(200ms);
+    runEventsFor(200ms);  // a fixed time, since it shows that no sign-in starts
     EXPECT_EQ(bar(), QString());
 
     // The button does.

@@ -44,7 +44,6 @@ TEST(MainScreenFontTest, AFirstStartDrawsTheTitleInTheBundledFont) {
     ASSERT_TRUE(app.show(QSize(482, 763)));
     // The main screen's start-up reads the saved settings; they must be done before the app goes.
     ASSERT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("statusText")) != nullptr; }, 5s));
-    runEventsFor(500ms);
 
     QQuickItem* title = app.findItem(QStringLiteral("appTitle"));
     ASSERT_TRUE(title);

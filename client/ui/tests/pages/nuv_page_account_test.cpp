@@ -46,7 +46,6 @@ protected:
     NuvPageState& openAndSettle() {
         NuvPageState& state = page.open();
         state._afterFirstFrame();
-        runEventsFor(300ms);
         return state;
     }
 
@@ -83,7 +82,8 @@ TEST_F(NuvPageAccountTest, ANewerClientShowsTheNoticeAndDownloadNowOpensItsAddre
 TEST_F(NuvPageAccountTest, AFailedUpdateCheckLeavesTheNoticeHiddenAndDownloadFallsBackToTheSite) {
     web->setFailure(QStringLiteral("status502"), QStringLiteral("/api/tessmoor/Version/checkClientUpdate"));
     NuvPageState& state = openAndSettle();
-    runEventsFor(500ms);
+    ASSERT_TRUE(waitUntil([&] { return webRequestsTo(QStringLiteral("/api/tessmoor/Version/checkClientUpdate")) == 1; }, 5s));
+    runEventsFor(300ms);  // a fixed time, since it shows that the failure shows nothing
     EXPECT_FALSE(state.updatePillShown());
     state.download();
     ASSERT_TRUE(waitUntil([&] { return !desktopCalls().isEmpty(); }, 2s));
@@ -114,7 +114,7 @@ TEST_F(NuvPageAccountTest, TheStoredEndShowsFirstAFailedFetchKeepsItAnAnswerWith
     EXPECT_EQ(state.subscriptionNote(), QStringLiteral("Permanent subscription"));
     state._afterFirstFrame();
     ASSERT_TRUE(waitUntil([&] { return webRequestsTo(kSubscriptionPath) == 1; }, 5s));
-    runEventsFor(300ms);
+    runEventsFor(300ms);  // a fixed time, since it shows that the failure changes nothing
     EXPECT_EQ(state.subscriptionNote(), QStringLiteral("Permanent subscription"));
 
     // An answer whose data holds no end: saved as empty, and the note goes.
