@@ -145,6 +145,8 @@ TEST_P(PageScreenshotTest, NodeSelectionWithAFlagOfEachKind) {
     const QString imagePath = QStringLiteral("/flags/red_%1.png").arg(language());
     testing::CannedHttpServer images;
     images.answerOk(imagePath.toUtf8(), "image/png", networkFlagPng());
+    // The flag arrives late, as it may on a busy machine: the picture waits for it.
+    images.setAnswerDelay(1s);
 
     // The default gateway (in the list: merged, with a network image), a node with a bundled image,
     // one with an emoji and one without a flag; "Oslo" is the one selected.

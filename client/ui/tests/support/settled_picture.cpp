@@ -22,15 +22,16 @@ bool stillLoading(const QQuickItem& item) {
     return qstrcmp(status.enumerator().valueToKey(status.read(&item).toInt()), "Loading") == 0;
 }
 
-void collectLoadingImages(const QQuickItem& root, QStringList& sources) {
-    if (!root.isVisible()) {
-        return;
-    }
-    if (stillLoading(root)) {
-        sources.append(root.property("source").toUrl().toString());
-    }
-    for (const QQuickItem* child : root.childItems()) {
-        collectLoadingImages(*child, sources);
+// Images in shown parts of the window, themselves shown or not: an image often shows itself only
+// once it is ready.
+void collectLoadingImages(const QQuickItem& parent, QStringList& sources) {
+    for (const QQuickItem* child : parent.childItems()) {
+        if (stillLoading(*child)) {
+            sources.append(child->property("source").toUrl().toString());
+        }
+        if (child->isVisible()) {
+            collectLoadingImages(*child, sources);
+        }
     }
 }
 
