@@ -31,20 +31,21 @@ protected:
                                            {QStringLiteral("CompanyName"), QStringLiteral("HalvaneScreenTest%1").arg(++serial)}});
         ASSERT_EQ(app.start(), 0);
         ASSERT_TRUE(app.show(QSize(482, 763)));
-        settleMainScreen();
+        waitForMainScreen();
         app.go(QStringLiteral("/login"));
         ASSERT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("signInButton")) != nullptr; }, 5s));
     }
 
     void TearDown() override {
         if (router()->property("location").toString() == QLatin1String("/")) {
-            settleMainScreen();
+            waitForMainScreen();
         }
     }
 
-    // The app opens on the main screen, whose start-up reads the saved settings; they must be done
-    // before the app and its settings go away at the end of a test.
-    void settleMainScreen() {
+    // The app opens on the main screen: a test goes on once it is shown, and a test that goes back
+    // to it ends only once it is (a start-up read still waiting when the app goes ends with the
+    // settings).
+    void waitForMainScreen() {
         EXPECT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("statusText")) != nullptr; }, 5s));
     }
 

@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::LoadedApp;
-using testing::runEventsFor;
 using testing::waitUntil;
 
 // The family name inside the pinned font file that scripts/setup installs.
@@ -42,7 +41,6 @@ TEST(MainScreenFontTest, AFirstStartDrawsTheTitleInTheBundledFont) {
                                        {QStringLiteral("CompanyName"), QStringLiteral("HalvaneFontTest")}});
     ASSERT_EQ(app.start(), 0);
     ASSERT_TRUE(app.show(QSize(482, 763)));
-    // The main screen's start-up reads the saved settings; they must be done before the app goes.
     ASSERT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("statusText")) != nullptr; }, 5s));
 
     QQuickItem* title = app.findItem(QStringLiteral("appTitle"));

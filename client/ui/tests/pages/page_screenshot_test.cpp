@@ -20,11 +20,11 @@
 #include "app.hpp"
 #include "canned_http_server.hpp"
 #include "event_loop.hpp"
-#include "settled_picture.hpp"
 #include "fake_web_api.hpp"
 #include "pages/nuv_node_selection_page_state.hpp"
 #include "pages/privacy_page_state.hpp"
 #include "pages/state_types.hpp"
+#include "settled_picture.hpp"
 #include "test_context.hpp"
 #include "window_driver.hpp"
 

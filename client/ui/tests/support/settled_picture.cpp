@@ -14,11 +14,10 @@ using Clock = std::chrono::steady_clock;
 
 // Every kind of image item (Image, AnimatedImage, BorderImage) has a `status` of Qt's own enum.
 bool stillLoading(const QQuickItem& item) {
-    const int index = item.metaObject()->indexOfProperty("status");
-    if (!item.inherits("QQuickImageBase") || index < 0) {
+    if (!item.inherits("QQuickImageBase")) {
         return false;
     }
-    const QMetaProperty status = item.metaObject()->property(index);
+    const QMetaProperty status = item.metaObject()->property(item.metaObject()->indexOfProperty("status"));
     return qstrcmp(status.enumerator().valueToKey(status.read(&item).toInt()), "Loading") == 0;
 }
 
