@@ -52,13 +52,14 @@ class AccessibleApp:
         """(role, name) of every control shown now; for failure messages."""
         return [(n.getRoleName(), n.name) for n in self._walk(self.root) if n.name and self._showing(n)]
 
-    def find(self, name: str, role: str = None, timeout: float = 15):
-        """The shown control with this accessible name (and role), waiting for it to appear."""
+    def find(self, name: str, role: str = None, timeout: float = 15, partial: bool = False):
+        """The shown control with this accessible name (or one that holds it, when partial) and
+        role, waiting for it to appear."""
         deadline = time.monotonic() + timeout
         while True:
             for node in self._walk(self.root):
                 try:
-                    if node.name == name and (role is None or node.getRoleName() == role) and self._showing(node):
+                    if (name in node.name if partial else node.name == name) and (role is None or node.getRoleName() == role) and self._showing(node):
                         return node
                 except Exception:
                     continue
@@ -95,6 +96,30 @@ class AccessibleApp:
         self._click_node(nodes[-1])
 
     @staticmethod
+    def wait_for_state(node, state, timeout: float = 15):
+        """Waits until the control is in that state (focused, selected, ...)."""
+        deadline = time.monotonic() + timeout
+        while not node.getState().contains(state):
+            if time.monotonic() > deadline:
+                raise NotFound(f"{node.name!r} never came into {state}")
+            time.sleep(0.05)
+
+    @staticmethod
+    def wait_at_rest(node, timeout: float = 15):
+        """Waits until the control stands still on the screen: the page that holds it has slid in."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            now = (box.x, box.y, box.width, box.height)
+            if now == last:
+                return
+            if time.monotonic() > deadline:
+                raise NotFound(f"{node.name!r} kept moving")
+            last = now
+            time.sleep(0.1)
+
+    @staticmethod
     def _click_node(node):
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         x, y = box.x + box.width // 2, box.y + box.height // 2
@@ -103,8 +128,9 @@ class AccessibleApp:
     def type_into(self, name: str, text: str, timeout: float = 15):
         """Clicks into the text field and types, key by key, as a user does (Qt Quick's fields
         offer no editable-text interface to set their content directly)."""
-        self.click(name, timeout=timeout)
-        time.sleep(0.2)
+        field = self.find(name, timeout=timeout)
+        self._click_node(field)
+        self.wait_for_state(field, pyatspi.STATE_FOCUSED, timeout)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a", "BackSpace"], check=True)
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 

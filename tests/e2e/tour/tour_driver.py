@@ -17,6 +17,7 @@ import time
 import traceback
 import urllib.request
 import ssl
+import pyatspi
 from urllib.parse import urlsplit
 
 sys.dont_write_bytecode = True
@@ -92,10 +93,15 @@ class Tour:
         if self.window is None:
             raise RuntimeError("the window of halvane was never shown")
         self.app = AccessibleApp("halvane")
+        self.expected = None  # the control the last step waited for
 
-    def screenshot(self, name, settle=1.0):
-        """Saves the window as NN_name.png after the screen has settled."""
-        time.sleep(settle)
+    def screenshot(self, name, moment=None):
+        """Saves the window as NN_name.png once the control the step waited for stands still (its
+        page has slid in); for a picture of a running animation, `moment` seconds on instead."""
+        if moment is not None:
+            time.sleep(moment)
+        elif self.expected is not None:
+            self.app.wait_at_rest(self.expected)
         self.step += 1
         window = shown_window() or self.window
         scratch = os.path.join(self.artefacts, ".screen.png")
@@ -106,8 +112,8 @@ class Tour:
         os.remove(scratch)
         print(f"step {self.step}: {name} -> {path}", flush=True)
 
-    def expect(self, name, role=None, timeout=15):
-        self.app.find(name, role, timeout)
+    def expect(self, name, role=None, timeout=15, partial=False):
+        self.expected = self.app.find(name, role, timeout, partial)
 
     def press(self, name, role=None, timeout=15):
         """A real click on the control, as a user makes it."""
@@ -142,7 +148,7 @@ def walk(tour: Tour, web: FakeWebApi):
     # The password field offers no name to a screen reader: it is the next field.
     subprocess.run(["xdotool", "key", "Tab"], check=True)
     subprocess.run(["xdotool", "type", "--delay", "20", PASSWORD], check=True)
-    tour.screenshot("sign_in_filled", settle=0.3)
+    tour.screenshot("sign_in_filled")
     tour.press("Sign In")
 
     # Signed in: the main screen with the default gateway and the subscription note.
@@ -163,9 +169,9 @@ def walk(tour: Tour, web: FakeWebApi):
 
     # Connect: the glow and the ring, then "Connected".
     tour.press("Connect")
-    tour.screenshot("connecting", settle=0.2)
+    tour.screenshot("connecting", moment=0.2)
     tour.expect("Connected", timeout=20)
-    tour.screenshot("connected", settle=2.5)
+    tour.screenshot("connected", moment=2.5)
 
     # Settings and each tab, an article and back.
     tour.press("Preferences")
@@ -173,11 +179,14 @@ def walk(tour: Tour, web: FakeWebApi):
     tour.screenshot("settings")
     for tab in ("Account", "Advanced", "About"):
         tour.press(tab)
+        tour.app.wait_for_state(tour.app.find(tab), pyatspi.STATE_SELECTED)  # its card is shown
         tour.screenshot(f"settings_{tab.lower()}")
     tour.press("Privacy Policy")
     # The article's title is a text beside its back control.
     tour.expect("Privacy Policy", role="label")
-    tour.screenshot("article", settle=2.0)
+    # Its body comes from the web API (the fake's privacy article).
+    tour.expect("We keep little.", partial=True)
+    tour.screenshot("article")
     tour.press("Back")
     tour.expect("Current version")
     tour.screenshot("settings_after_article")
@@ -221,7 +230,7 @@ def main() -> int:
             except Exception:
                 traceback.print_exc()
                 try:
-                    tour.screenshot("failed", settle=0.2)
+                    tour.screenshot("failed", moment=0)
                 except Exception:
                     pass
                 return 1

@@ -106,7 +106,8 @@ TEST_F(AppEntryTest, AfterTheFirstFrameAnExpiredTokenLeadsToSignInUnderABarThatS
     writePreferences(QByteArray(R"({"token_expires_at":)") +
                      QByteArray::number(QDateTime::currentMSecsSinceEpoch() - 1) + "}");
     ASSERT_EQ(start(), 0);
-    // Nothing is checked before the screen's first frame.
+    // Nothing is checked before the screen's first frame (a fixed time, since it shows that nothing
+    // happens).
     halvane::ui::testing::runEventsFor(std::chrono::milliseconds(200));
     EXPECT_EQ(app.findItem(QStringLiteral("messageBar")), nullptr);
 

@@ -314,7 +314,8 @@ TEST_P(PressTest, DoesWhatAClickDoes) {
     EXPECT_EQ(node->state().checkable, control.kind == Kind::checkBox);
     ASSERT_TRUE(testing::press(node));
     EXPECT_TRUE(waitUntil([&] { return control.pressed(*this); }));
-    // The effect stays (a bar's action counts that it ran once).
+    // The effect stays (a bar's action counts that it ran once); a fixed time, since it shows that
+    // nothing undoes it.
     testing::runEventsFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(control.pressed(*this));
 }

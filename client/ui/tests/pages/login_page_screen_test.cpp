@@ -31,30 +31,30 @@ protected:
                                            {QStringLiteral("CompanyName"), QStringLiteral("HalvaneScreenTest%1").arg(++serial)}});
         ASSERT_EQ(app.start(), 0);
         ASSERT_TRUE(app.show(QSize(482, 763)));
-        settleMainScreen();
+        waitForMainScreen();
         app.go(QStringLiteral("/login"));
         ASSERT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("signInButton")) != nullptr; }, 5s));
     }
 
     void TearDown() override {
         if (router()->property("location").toString() == QLatin1String("/")) {
-            settleMainScreen();
+            waitForMainScreen();
         }
     }
 
-    // The app opens on the main screen, whose start-up reads the saved settings; they must be done
-    // before the app and its settings go away at the end of a test.
-    void settleMainScreen() {
+    // The app opens on the main screen: a test goes on once it is shown, and a test that goes back
+    // to it ends only once it is (a start-up read still waiting when the app goes ends with the
+    // settings).
+    void waitForMainScreen() {
         EXPECT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("statusText")) != nullptr; }, 5s));
-        runEventsFor(500ms);
     }
 
     void saveScreenshot(const QString& name) {
-        runEventsFor(400ms);
-        const QImage image = app.window.grabWindow();
-        ASSERT_FALSE(image.isNull());
+        const std::expected<QImage, QString> image = app.picture();
+        ASSERT_TRUE(image.has_value()) << image.error().toStdString();
+        ASSERT_FALSE(image->isNull());
         QDir().mkpath(QStringLiteral(HALVANE_ARTEFACTS_DIR));
-        ASSERT_TRUE(image.save(QStringLiteral(HALVANE_ARTEFACTS_DIR "/") + name));
+        ASSERT_TRUE(image->save(QStringLiteral(HALVANE_ARTEFACTS_DIR "/") + name));
     }
 
     QString bar() const { return app.findItem(QStringLiteral("messageBar")) ? app.shownText(QStringLiteral("messageBarText")) : QString(); }
@@ -90,7 +90,7 @@ TEST_F(LoginPageScreenTest, EnterInTheFieldsDoesNotSignIn) {
     // The keyboard action of the user-name field moves on to the password field.
     EXPECT_TRUE(app.findItem(QStringLiteral("passwordField"))->hasActiveFocus());
     app.press(Qt::Key_Return);
-    runEventsFor(200ms);
+    runEventsFor(200ms);  // a fixed time, since it shows that no sign-in starts
     EXPECT_EQ(bar(), QString());
 
     // The button does.

@@ -314,6 +314,7 @@ TEST_F(LoginPageTest, AScreenLeftDuringTheRequestStillSavesButShowsAndNavigatesN
     login.reset();
     frame->router()->go(QStringLiteral("/nuv"));  // somewhere the sign-in must not leave
     ASSERT_TRUE(waitUntil([&] { return preferences().contains("token_expires_at"); }, 10s));
+    // The expiry is saved last; a fixed time after it shows that nothing is shown or navigated.
     runEventsFor(200ms);
     EXPECT_EQ(preferences(), (QJsonObject{{"username", "user@example.com"},
                                           {"user_nickname", "Tester"},
@@ -339,7 +340,7 @@ TEST_F(LoginPageTest, LinksOpenTheirPagesOnlyWhenTheDesktopCan) {
     QCoro::waitFor(login->openLink(QString::fromLatin1(LoginPageState::kForgotPasswordPath)));
     login->openRegister();
     login->openHelp();
-    runEventsFor(50ms);
+    ASSERT_TRUE(waitUntil([&] { return desktop->calls.size() >= 6; }));
     EXPECT_EQ(desktop->calls, (QStringList{
                                   "canLaunchUrl(" + base + "/user/login/findPassword.html)",
                                   "launchUrl(" + base + "/user/login/findPassword.html)",
@@ -351,7 +352,7 @@ TEST_F(LoginPageTest, LinksOpenTheirPagesOnlyWhenTheDesktopCan) {
     desktop->calls.clear();
     desktop->canLaunch = false;
     login->openHelp();
-    runEventsFor(50ms);
+    ASSERT_TRUE(waitUntil([&] { return !desktop->calls.isEmpty(); }));
     EXPECT_EQ(desktop->calls, QStringList{"canLaunchUrl(" + base + "/faq.html)"});
     EXPECT_TRUE(bars.isEmpty());
 }

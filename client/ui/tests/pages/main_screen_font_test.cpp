@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::LoadedApp;
-using testing::runEventsFor;
 using testing::waitUntil;
 
 // The family name inside the pinned font file that scripts/setup installs.
@@ -42,19 +41,18 @@ TEST(MainScreenFontTest, AFirstStartDrawsTheTitleInTheBundledFont) {
                                        {QStringLiteral("CompanyName"), QStringLiteral("HalvaneFontTest")}});
     ASSERT_EQ(app.start(), 0);
     ASSERT_TRUE(app.show(QSize(482, 763)));
-    // The main screen's start-up reads the saved settings; they must be done before the app goes.
     ASSERT_TRUE(waitUntil([&] { return app.findItem(QStringLiteral("statusText")) != nullptr; }, 5s));
-    runEventsFor(500ms);
 
     QQuickItem* title = app.findItem(QStringLiteral("appTitle"));
     ASSERT_TRUE(title);
     EXPECT_EQ(app.appState()->property("brandFontFamily").toString(), kBundledFamily);
     EXPECT_EQ(QFontInfo(title->property("font").value<QFont>()).family(), kBundledFamily);
 
-    const QImage picture = app.window.grabWindow();
-    ASSERT_FALSE(picture.isNull());
+    const std::expected<QImage, QString> picture = app.picture();
+    ASSERT_TRUE(picture.has_value()) << picture.error().toStdString();
+    ASSERT_FALSE(picture->isNull());
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(HALVANE_ARTEFACTS_DIR)));
-    EXPECT_TRUE(picture.save(QStringLiteral(HALVANE_ARTEFACTS_DIR "/main_screen_first_start.png")));
+    EXPECT_TRUE(picture->save(QStringLiteral(HALVANE_ARTEFACTS_DIR "/main_screen_first_start.png")));
 }
 
 }  // namespace

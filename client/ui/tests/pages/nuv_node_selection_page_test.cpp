@@ -189,8 +189,9 @@ TEST(NodeSelectionLateAnswer, ChangesNothingAfterTheChoice) {
     ASSERT_TRUE(chosen.isReady());
     EXPECT_EQ(QCoro::waitFor(chosen), kDefaultGateway);
 
-    ASSERT_TRUE(testing::waitUntil([&] { return web.requests().size() == 1; }));
-    testing::runEventsFor(std::chrono::milliseconds(800));
+    ASSERT_TRUE(testing::waitUntil([&] { return web.answersSent() == 1; }));
+    // A fixed time after the late answer went out: it shows that the answer changes nothing.
+    testing::runEventsFor(std::chrono::milliseconds(200));
     EXPECT_EQ(selection.allNodes(), QList<NuvNode>{kDefaultGateway});
     EXPECT_TRUE(page.bars.isEmpty());
 }

@@ -43,10 +43,9 @@ protected:
     }
 
     // Opens the screen and runs what follows its first frame.
-    NuvPageState& openAndSettle() {
+    NuvPageState& openPastFirstFrame() {
         NuvPageState& state = page.open();
         state._afterFirstFrame();
-        runEventsFor(300ms);
         return state;
     }
 
@@ -68,7 +67,7 @@ protected:
 FakeWebApi* NuvPageAccountTest::web = nullptr;
 
 TEST_F(NuvPageAccountTest, ANewerClientShowsTheNoticeAndDownloadNowOpensItsAddress) {
-    NuvPageState& state = openAndSettle();
+    NuvPageState& state = openPastFirstFrame();
     ASSERT_TRUE(waitUntil([&] { return state.updatePillShown(); }, 5s));
     // The fake's record: a download address for this platform, no store page.
     EXPECT_EQ(state.downloadUrl(), QStringLiteral("https://downloads.example.net/Windows/halvane-0.2.0"));
@@ -82,8 +81,9 @@ TEST_F(NuvPageAccountTest, ANewerClientShowsTheNoticeAndDownloadNowOpensItsAddre
 
 TEST_F(NuvPageAccountTest, AFailedUpdateCheckLeavesTheNoticeHiddenAndDownloadFallsBackToTheSite) {
     web->setFailure(QStringLiteral("status502"), QStringLiteral("/api/tessmoor/Version/checkClientUpdate"));
-    NuvPageState& state = openAndSettle();
-    runEventsFor(500ms);
+    NuvPageState& state = openPastFirstFrame();
+    ASSERT_TRUE(waitUntil([&] { return webRequestsTo(QStringLiteral("/api/tessmoor/Version/checkClientUpdate")) == 1; }, 5s));
+    runEventsFor(300ms);  // a fixed time, since it shows that the failure shows nothing
     EXPECT_FALSE(state.updatePillShown());
     state.download();
     ASSERT_TRUE(waitUntil([&] { return !desktopCalls().isEmpty(); }, 2s));
@@ -92,7 +92,7 @@ TEST_F(NuvPageAccountTest, AFailedUpdateCheckLeavesTheNoticeHiddenAndDownloadFal
 
 TEST_F(NuvPageAccountTest, TheNoteIsFetchedSavedAndRebuiltInChineseWithoutARequest) {
     signIn();
-    NuvPageState& state = openAndSettle();
+    NuvPageState& state = openPastFirstFrame();
     const QString endTime = QStringLiteral("2031-01-31 23:59:59");
     ASSERT_TRUE(waitUntil([&] { return state.subscriptionNote().has_value(); }, 5s));
     EXPECT_EQ(state.subscriptionNote(), QStringLiteral("Subscribed until ") + endTime);
@@ -114,13 +114,13 @@ TEST_F(NuvPageAccountTest, TheStoredEndShowsFirstAFailedFetchKeepsItAnAnswerWith
     EXPECT_EQ(state.subscriptionNote(), QStringLiteral("Permanent subscription"));
     state._afterFirstFrame();
     ASSERT_TRUE(waitUntil([&] { return webRequestsTo(kSubscriptionPath) == 1; }, 5s));
-    runEventsFor(300ms);
+    runEventsFor(300ms);  // a fixed time, since it shows that the failure changes nothing
     EXPECT_EQ(state.subscriptionNote(), QStringLiteral("Permanent subscription"));
 
     // An answer whose data holds no end: saved as empty, and the note goes.
     web->setFailure(QString());
     web->setAnswer(kSubscriptionPath, 200, QStringLiteral("application/json"), R"({"code":1,"msg":"ok","data":null})");
-    NuvPageState& again = openAndSettle();
+    NuvPageState& again = openPastFirstFrame();
     ASSERT_TRUE(waitUntil([&] { return !again.subscriptionNote().has_value(); }, 5s));
     EXPECT_EQ(page.savedText(QStringLiteral("subscription_end_time")), QString());
 }

@@ -31,7 +31,6 @@ public:
     NuvPageState& open() {
         state = std::make_unique<NuvPageState>(&frame, options_);
         state->setUp();
-        runEventsFor(std::chrono::milliseconds(20));
         return *state;
     }
 

@@ -105,7 +105,7 @@ FakeWebApi* NuvPageFlowTest::web = nullptr;
 TEST_F(NuvPageFlowTest, StartsNotConnectedAndAsksTheServiceForNothing) {
     NuvPageState& state = page.open();
     state._afterFirstFrame();
-    runEventsFor(100ms);
+    runEventsFor(100ms);  // a fixed time, since it shows that nothing is asked
     EXPECT_EQ(state.shownStatus(), NuvStatus::disconnected);
     EXPECT_EQ(state._getStatusText(), QStringLiteral("Not Connected"));
     EXPECT_EQ(state.selectedNode(), kEmptyNuvNode);
@@ -227,7 +227,7 @@ TEST_F(NuvPageFlowTest, WithoutSavedCredentialsGoesToSignInAndSendsNothing) {
         EXPECT_EQ(state.shownStatus(), NuvStatus::disconnected);
         EXPECT_EQ(state.actionCount(), 0);
     }
-    runEventsFor(100ms);
+    runEventsFor(100ms);  // a fixed time, since it shows that nothing is asked or reported
     EXPECT_TRUE(local.requests().isEmpty());
     EXPECT_TRUE(NuvPageFixture::connectReports(*web).isEmpty());
 }
@@ -283,12 +283,14 @@ TEST_F(NuvPageFlowTest, RetryConnectsAgainWhileTheScreenStaysNotConnected) {
 
     local.setAnswerDelay(300ms);
     local.answerOk("/connect", "application/json", kConnecting);
+    const qsizetype answered = local.answersSent();
     page.frame.messenger().runAction();
     EXPECT_EQ(page.frame.messenger().text(), QStringLiteral("Connecting"));
-    runEventsFor(150ms);
+    // While the second connect is on its way.
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("/connect") == 2; }));
+    EXPECT_EQ(local.answersSent(), answered);
     EXPECT_EQ(state.shownStatus(), NuvStatus::disconnected);
     EXPECT_FALSE(state.busy());
-    EXPECT_EQ(requestsTo("/connect"), 2);
     ASSERT_TRUE(page.waitForStatus(NuvStatus::connected));
     EXPECT_EQ(state.actionCount(), 1);
     EXPECT_EQ(page.bars.last(), QStringLiteral("Connected"));
@@ -350,7 +352,7 @@ TEST_F(NuvPageFlowTest, DisconnectEndsNotConnectedWhateverTheAnswer) {
         } else {
             EXPECT_FALSE(bars.shown());
         }
-        // Nothing is reported for a disconnect.
+        // Nothing is reported for a disconnect (a fixed time, since it shows that nothing comes).
         runEventsFor(100ms);
         EXPECT_EQ(NuvPageFixture::connectReports(*web).size(), 1);
     }
@@ -360,7 +362,7 @@ TEST_F(NuvPageFlowTest, APollThatSaysDisconnectedEndsTheConnectionWithoutMessage
     NuvPageState& state = connected();
     local.answerOk("/status", "application/json", statusAnswer("disconnected", "ConnectingTLSFailed"));
     ASSERT_TRUE(page.waitForStatus(NuvStatus::disconnected));
-    runEventsFor(100ms);
+    runEventsFor(100ms);  // a fixed time, since it shows that no further request follows
     EXPECT_EQ(requestsTo("/status"), 1);
     EXPECT_EQ(requestsTo("/metrics"), 0);
     EXPECT_EQ(page.bars, (QStringList{QStringLiteral("Connecting"), QStringLiteral("Connected")}));
@@ -406,7 +408,7 @@ TEST_F(NuvPageFlowTest, PollsOnlyWhileConnectedAndAFailedStatusSkipsMetrics) {
     NuvPageFixture fresh(web->baseUrl(), local.baseUrl(), ticking);
     fresh.saveCredentials();
     NuvPageState& state = fresh.open();
-    runEventsFor(350ms);
+    runEventsFor(350ms);  // a fixed time of several ticks, since it shows that none polls
     EXPECT_EQ(requestsTo("/status"), 0);
 
     state._handleNuvAction();
@@ -425,7 +427,7 @@ TEST_F(NuvPageFlowTest, PollsOnlyWhileConnectedAndAFailedStatusSkipsMetrics) {
 
     state.dispose();
     const qsizetype afterDispose = requestsTo("/status");
-    runEventsFor(300ms);
+    runEventsFor(300ms);  // a fixed time of several ticks, since it shows that none polls
     EXPECT_EQ(requestsTo("/status"), afterDispose);
 }
 
@@ -447,6 +449,8 @@ TEST_F(NuvPageFlowTest, AnAnswerAfterTheScreenHasGoneIsNeitherSavedReportedNorSh
         ASSERT_TRUE(waitUntil([&] { return !service.requests().isEmpty(); }));
         fresh.frame.router()->go(QStringLiteral("/login"));
         state.dispose();
+        // A fixed time past the answer's delay and the request's time-out, since it shows that
+        // neither changes anything.
         runEventsFor(1800ms);
         EXPECT_EQ(state.shownStatus(), NuvStatus::connecting);
         EXPECT_EQ(fresh.savedText(QStringLiteral("last_connected_node_id")), std::nullopt);

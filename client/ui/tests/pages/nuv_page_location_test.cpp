@@ -94,6 +94,7 @@ TEST(NuvPageLocation, TapsWhileASelectionIsOpeningOrShownOpenNoSecondPage) {
     state.chooseLocation();
     web.holdAnswers({});
     ASSERT_TRUE(testing::waitUntil([&] { return router.depth() >= 2; }));
+    // Fixed times, since they show that no second page and no second request come.
     testing::runEventsFor(std::chrono::milliseconds(300));
     EXPECT_EQ(router.depth(), 2);
     EXPECT_EQ(pushed, 1);

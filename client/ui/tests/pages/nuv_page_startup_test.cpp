@@ -230,9 +230,8 @@ TEST_F(NuvPageStartupTest, WithoutATokenNothingIsFetchedButTheUpdateCheck) {
     NuvPageState& state = page.open();
     QCoro::waitFor(state._fetchDefaultGatewayIfLoggedIn());
     state._afterFirstFrame();
-    runEventsFor(200ms);
     ASSERT_TRUE(waitUntil([&] { return !web->requests().isEmpty(); }, 5s));
-    runEventsFor(200ms);
+    runEventsFor(200ms);  // a fixed time, since it shows that no other request follows
     ASSERT_EQ(web->requests().size(), 1);
     EXPECT_TRUE(web->requests()[0].path.startsWith(QStringLiteral("/api/tessmoor/Version/checkClientUpdate?")));
     EXPECT_TRUE(page.bars.isEmpty());

@@ -28,6 +28,7 @@
 #include "pages/nuv_node_selection_page_state.hpp"
 #include "pages/privacy_page_state.hpp"
 #include "pages/state_types.hpp"
+#include "settled_picture.hpp"
 #include "test_context.hpp"
 #include "window_driver.hpp"
 
@@ -77,13 +78,14 @@ public:
     TessmoorAppState& frame() { return *frame_; }
     QQuickItem* find(const QString& objectName) { return testing::findVisible(window_.contentItem(), objectName); }
 
-    // Waits until nothing moves any more, then saves the window's picture.
-    QImage picture(const QString& fileName) {
-        testing::runEventsFor(900ms);
-        QImage image = window_.grabWindow();
-        const QString folder = QStringLiteral(HALVANE_ARTEFACTS_DIR);
-        QDir().mkpath(folder);
-        image.save(folder + QLatin1Char('/') + fileName);
+    // Waits until what the window shows has come to rest, then saves its picture.
+    std::expected<QImage, QString> picture(const QString& fileName) {
+        std::expected<QImage, QString> image = testing::settledPicture(window_);
+        if (image) {
+            const QString folder = QStringLiteral(HALVANE_ARTEFACTS_DIR);
+            QDir().mkpath(folder);
+            image->save(folder + QLatin1Char('/') + fileName);
+        }
         return image;
     }
 
@@ -147,6 +149,8 @@ TEST_P(PageScreenshotTest, NodeSelectionWithAFlagOfEachKind) {
     const QString imagePath = QStringLiteral("/flags/red_%1.png").arg(language());
     testing::CannedHttpServer images;
     images.answerOk(imagePath.toUtf8(), "image/png", networkFlagPng());
+    // The flag arrives late, as it may on a busy machine: the picture waits for it.
+    images.setAnswerDelay(1s);
 
     // The default gateway (in the list: merged, with a network image), a node with a bundled image,
     // one with an emoji and one without a flag; "Oslo" is the one selected.
@@ -169,7 +173,9 @@ TEST_P(PageScreenshotTest, NodeSelectionWithAFlagOfEachKind) {
     const QString recommendedTab = screen.frame().localizations().nodeSelectionTabRecommended();
     ASSERT_NE(screen.find(QStringLiteral("nodeTab_") + recommendedTab), nullptr) << recommendedTab.toStdString();
 
-    const QImage picture = screen.picture(QStringLiteral("node_selection_%1.png").arg(language()));
+    const std::expected<QImage, QString> shown = screen.picture(QStringLiteral("node_selection_%1.png").arg(language()));
+    ASSERT_TRUE(shown.has_value()) << shown.error().toStdString();
+    const QImage& picture = *shown;
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(near(screen.colourAtCentre(picture, screen.find(QStringLiteral("flag_Japan"))), kNetworkFlagColour));
     QQuickItem* asset = screen.find(QStringLiteral("flag_Bundled flag"));
@@ -203,7 +209,9 @@ TEST_P(PageScreenshotTest, Article) {
     showPrivacyPage(*screen.frame().router(), QStringLiteral("11"));
     ASSERT_TRUE(testing::waitUntil([&] { return screen.find(QStringLiteral("privacyBody")) != nullptr; }));
     EXPECT_EQ(screen.find(QStringLiteral("privacyTitle"))->property("text").toString(), QStringLiteral("Privacy Policy"));
-    EXPECT_FALSE(screen.picture(QStringLiteral("privacy_page_%1.png").arg(language())).isNull());
+    const std::expected<QImage, QString> loaded = screen.picture(QStringLiteral("privacy_page_%1.png").arg(language()));
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().toStdString();
+    EXPECT_FALSE(loaded->isNull());
 
     // A failed load: the fallback title and the failure's text.
     fake->setFailure(QStringLiteral("status502"));
@@ -211,7 +219,9 @@ TEST_P(PageScreenshotTest, Article) {
     ASSERT_TRUE(testing::waitUntil([&] { return screen.find(QStringLiteral("privacyError")) != nullptr; }));
     EXPECT_EQ(screen.find(QStringLiteral("privacyError"))->property("text").toString(),
               QStringLiteral("Error:\nHttpException: HTTP 502: Bad Gateway (status: 502)"));
-    EXPECT_FALSE(screen.picture(QStringLiteral("privacy_page_failed_%1.png").arg(language())).isNull());
+    const std::expected<QImage, QString> failed = screen.picture(QStringLiteral("privacy_page_failed_%1.png").arg(language()));
+    ASSERT_TRUE(failed.has_value()) << failed.error().toStdString();
+    EXPECT_FALSE(failed->isNull());
 }
 
 TEST_P(PageScreenshotTest, ArticleBodiesShowTheirTextAndLoadNothing) {

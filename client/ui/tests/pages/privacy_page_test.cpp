@@ -165,8 +165,9 @@ TEST(PrivacyPageLeaving, BackDuringTheLoadLeavesAtOnce) {
     EXPECT_EQ(page.router().depth(), 1);
     article.dispose();  // what the page's removal from the stack does
 
-    ASSERT_TRUE(testing::waitUntil([&] { return web.requests().size() == 1; }));
-    testing::runEventsFor(std::chrono::milliseconds(800));
+    ASSERT_TRUE(testing::waitUntil([&] { return web.answersSent() == 1; }));
+    // A fixed time after the late answer went out: it shows that the answer changes nothing.
+    testing::runEventsFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(article.isLoading());
     EXPECT_FALSE(article.postContent().has_value());
 

@@ -133,7 +133,7 @@ TEST_F(SettingsPageTest, AnOpeningStartsOnTheAccountTabWithEveryOptionTicked) {
     settings.selectTab(static_cast<int>(NuvSettingsPageState::PreferencesTab::about));
     settings.selectTab(7);
     EXPECT_EQ(settings.selectedTab(), NuvSettingsPageState::PreferencesTab::about);
-    runEventsFor(50ms);
+    runEventsFor(50ms);  // a fixed time, since it shows that nothing is saved
     EXPECT_EQ(fileContent(test.preferenceFile()), preferencesBefore);
 
     NuvSettingsPageState& reopened = open();
@@ -208,7 +208,7 @@ TEST_F(SettingsPageTest, ALanguageRowSwitchesAndSavesOnlyWhenTheClickTicksIt) {
     NuvSettingsPageState& settings = open();
     settings.setLanguageRow(QStringLiteral("en_US"), false);  // the ticked row clicked again
     EXPECT_FALSE(settings.chinese());
-    runEventsFor(50ms);
+    runEventsFor(50ms);  // a fixed time, since it shows that nothing is saved
     EXPECT_EQ(saved(QStringLiteral("app_locale")), std::nullopt);
 
     settings.setLanguageRow(QStringLiteral("zh_CN"), true);

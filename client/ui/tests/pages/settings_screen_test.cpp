@@ -65,9 +65,10 @@ protected:
     void savePicture(const QString& name) {
         // The main screen's bars are not what the picture is about.
         shown.frame().messenger().hideCurrentBar();
-        const QImage picture = shown.picture();
-        ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png")));
+        const std::expected<QImage, QString> picture = shown.picture();
+        ASSERT_TRUE(picture.has_value()) << picture.error().toStdString();
+        ASSERT_FALSE(picture->isNull());
+        EXPECT_TRUE(picture->save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
     testing::FakeWebApi web;

@@ -134,6 +134,7 @@ TEST_F(SavedSettingsTest, AReadStillWaitingWhenTheSettingsEndNeverResumes) {
     bool resumed = false;
     QCoro::Task<void> reading = readPassword(*ending, resumed);
     ending.reset();
+    // A fixed time, since it shows that nothing resumes.
     testing::runEventsFor(std::chrono::seconds(1));
     EXPECT_FALSE(resumed);
     EXPECT_TRUE(preferenceFile(file).contains(QStringLiteral("password")));

@@ -80,9 +80,10 @@ void CannedHttpServer::serve(QTcpSocket* socket) {
     }
     const QByteArray path = QUrl::fromEncoded(request.target).path().toUtf8();
     const QByteArray answer = answers_.value(path, httpAnswer(404, "Not Found", "text/plain", "no such path"));
-    QTimer::singleShot(answerDelay_, socket, [socket, answer] {
+    QTimer::singleShot(answerDelay_, socket, [this, socket, answer] {
         socket->write(answer);
         socket->disconnectFromHost();
+        ++answersSent_;
     });
 }
 

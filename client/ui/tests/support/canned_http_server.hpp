@@ -36,6 +36,8 @@ public:
     void setAnswerDelay(std::chrono::milliseconds delay) { answerDelay_ = delay; }
 
     const QList<Request>& requests() const { return requests_; }
+    // How many answers have been written, delayed ones once their delay is over.
+    qsizetype answersSent() const { return answersSent_; }
 
 private:
     void serve(QTcpSocket* socket);
@@ -45,6 +47,7 @@ private:
     QList<Request> requests_;
     bool silent_ = false;
     std::chrono::milliseconds answerDelay_{0};
+    qsizetype answersSent_ = 0;
 };
 
 // Builds a complete HTTP/1.1 answer.

@@ -4,7 +4,6 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 
-#include "event_loop.hpp"
 #include "pages/state_types.hpp"
 
 namespace halvane::ui::testing {
@@ -43,13 +42,6 @@ QString ShownFrame::start(const QSize& size) {
     const bool shown = show(size);
     settle();
     return shown ? QString() : QStringLiteral("the window was not shown");
-}
-
-QImage ShownFrame::picture() {
-    // Let transitions and asynchronous images finish, then draw once more.
-    waitUntilPagesSettle();
-    runEventsFor(std::chrono::milliseconds(300));
-    return window.grabWindow();
 }
 
 }  // namespace halvane::ui::testing

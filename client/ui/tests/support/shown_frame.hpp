@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QLibrary>
 
 #include "app.hpp"
@@ -19,9 +18,6 @@ public:
 
     // Builds the frame at "/" and shows the window at `size`; the error text when that fails.
     QString start(const QSize& size = QSize(482, 763));
-
-    // Waits until the window has drawn what it shows now, then takes its picture.
-    QImage picture();
 
     TessmoorAppState& frame() { return *frame_; }
 

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "event_loop.hpp"
+#include "settled_picture.hpp"
 
 namespace halvane::ui::testing {
 
@@ -73,5 +74,7 @@ void WindowDriver::press(Qt::Key key) {
     QTest::keyClick(&window, key);
     settle();
 }
+
+std::expected<QImage, QString> WindowDriver::picture() { return settledPicture(window); }
 
 }  // namespace halvane::ui::testing

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSize>
 #include <QString>
+#include <expected>
 
 namespace halvane::ui::testing {
 
@@ -29,6 +31,8 @@ public:
     bool type(const QString& objectName, const QString& text);
     // Presses one key on whatever has the keyboard focus.
     void press(Qt::Key key);
+    // The window's picture once what it shows has come to rest (see settledPicture).
+    std::expected<QImage, QString> picture();
 
     QQuickWindow window;
     QQmlEngine engine;  // destroyed first, with everything the user interface built on it

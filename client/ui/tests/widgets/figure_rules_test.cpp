@@ -19,7 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using connection_glow::Arc;
 using connection_glow::Frame;
-using testing::runEventsFor;
 using testing::waitUntil;
 
 constexpr double kPi = 3.1415926;
@@ -68,8 +67,7 @@ TEST(ConnectionAnimationStateTest, ControllersRunFromCreationWhateverIsDrawn) {
     EXPECT_TRUE(glow.flowController().isAnimating());
     EXPECT_DOUBLE_EQ(ConnectionPainter::radius(190), 60.8);
 
-    runEventsFor(300ms);
-    EXPECT_GT(glow.pulseController().value(), 0);
+    EXPECT_TRUE(waitUntil([&] { return glow.pulseController().value() > 0; }));
     EXPECT_EQ(glow.ringOpacities(), (QVariantList{0.0, 0.0, 0.0, 0.0}));
     EXPECT_FALSE(glow.sharpRingVisible());
 
@@ -77,8 +75,7 @@ TEST(ConnectionAnimationStateTest, ControllersRunFromCreationWhateverIsDrawn) {
     EXPECT_EQ(glow.ringOpacities(), (QVariantList{0.0, 0.0, 71 / 255.0, 115 / 255.0}));
     EXPECT_TRUE(glow.sharpRingVisible());
     // The arc follows the flow on the pulse's ticks: degrees of 2 pi t, swept 0.35 times that.
-    runEventsFor(100ms);
-    EXPECT_GT(glow.arcStartDegrees(), 0);
+    EXPECT_TRUE(waitUntil([&] { return glow.arcStartDegrees() > 0; }));
     EXPECT_NEAR(glow.arcSweepDegrees(), 0.35 * glow.arcStartDegrees(), 1e-9);
 }
 
@@ -132,12 +129,14 @@ TEST_F(ArcGrowingIndicatorTest, CreatedActiveRunsToAFullCircleAndStaysFull) {
 }
 
 TEST_F(ArcGrowingIndicatorTest, ARebuildWhileActiveKeepsARunningRingGoing) {
-    ring.create(true, 1);
-    runEventsFor(60ms);
-    const double before = ring.controller().value();
-    ring.rebuild(true, 1);
-    EXPECT_TRUE(ring.controller().isAnimating());
-    EXPECT_GE(ring.controller().value(), before);
+    // A slow ring, which cannot have completed however late the rebuild comes.
+    ArcGrowingIndicatorState slow(nullptr, 10s);
+    slow.create(true, 1);
+    ASSERT_TRUE(waitUntil([&] { return slow.controller().value() > 0; }));
+    const double before = slow.controller().value();
+    slow.rebuild(true, 1);
+    EXPECT_TRUE(slow.controller().isAnimating());
+    EXPECT_GE(slow.controller().value(), before);
 }
 
 TEST_F(ArcGrowingIndicatorTest, ARebuildWhileActiveStartsACompletedRingAgainFromEmpty) {
@@ -151,8 +150,7 @@ TEST_F(ArcGrowingIndicatorTest, ARebuildWhileActiveStartsACompletedRingAgainFrom
 TEST_F(ArcGrowingIndicatorTest, ANewActionCountRestartsEvenARunningRing) {
     ArcGrowingIndicatorState slow(nullptr, 10s);
     slow.create(true, 1);
-    runEventsFor(100ms);
-    ASSERT_GT(slow.controller().value(), 0);
+    ASSERT_TRUE(waitUntil([&] { return slow.controller().value() > 0; }));
     slow.rebuild(true, 2);
     EXPECT_TRUE(slow.controller().isAnimating());
     EXPECT_LT(slow.controller().value(), 0.005);
@@ -160,7 +158,7 @@ TEST_F(ArcGrowingIndicatorTest, ANewActionCountRestartsEvenARunningRing) {
 
 TEST_F(ArcGrowingIndicatorTest, TurningInactiveStopsAndEmptiesTheRing) {
     ring.create(true, 1);
-    runEventsFor(60ms);
+    ASSERT_TRUE(waitUntil([&] { return ring.controller().value() > 0; }));
     ring.rebuild(false, 1);
     EXPECT_FALSE(ring.controller().isAnimating());
     EXPECT_EQ(ring.controller().value(), 0);
@@ -216,7 +214,9 @@ TEST(FloatingShapesTest, TheStateAsksForAFrameOnlyWhenACircleHasMovedHalfAPixel)
     state.setHeight(763);
     EXPECT_EQ(frames, 2);
     EXPECT_EQ(state.boxes().size(), 4);
-    runEventsFor(1s);
+    // A second of the 25-second lap, however many ticks a busy machine gives it.
+    const double start = state.controller().value();
+    ASSERT_TRUE(waitUntil([&] { return state.controller().value() >= start + 1.0 / 25; }));
     // About 6.5 pixels a second at most: far fewer frames than ticks, but it does move.
     EXPECT_GT(frames, 3);
     EXPECT_LT(frames, 30);

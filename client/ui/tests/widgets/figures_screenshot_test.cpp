@@ -17,9 +17,12 @@
 namespace halvane::ui {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::LoadedApp;
-using testing::runEventsFor;
+using testing::waitUntil;
+
+// Degrees of the ring's sweep before its picture is taken: past the point checked just right of
+// 12 o'clock.
+constexpr double kRingGrown = 20;
 
 // Four cells of 250 pixels on white, each clipped so that no glow spills into the next: the glow
 // connecting and connected (on the main screen's 190-pixel square), the progress ring while an
@@ -59,10 +62,17 @@ protected:
     }
     void TearDown() override { delete scene; }
 
-    // The window as shown, once the ring has grown for a while.
-    QImage grab() {
-        runEventsFor(1500ms);
-        return app.window.grabWindow();
+    // The window as shown, once the ring has grown past its first degrees (it takes 12.6 seconds
+    // for the whole circle, so it is still far from 6 o'clock).
+    std::expected<QImage, QString> grab() {
+        const QObject* ring = nullptr;
+        for (const QObject* child : scene->findChildren<QObject*>()) {
+            ring = child->metaObject()->indexOfProperty("sweepDegrees") >= 0 ? child : ring;
+        }
+        if (!ring || !waitUntil([&] { return ring->property("sweepDegrees").toDouble() >= kRingGrown; })) {
+            return std::unexpected(QStringLiteral("the ring did not grow"));
+        }
+        return app.picture();
     }
 
     static void save(const QImage& image, const QRect& cell, const QString& name) {
@@ -77,7 +87,9 @@ protected:
 bool white(QColor c) { return c.red() > 250 && c.green() > 250 && c.blue() > 250; }
 
 TEST_F(FiguresScreenshotTest, EachFigureShowsItsColoursWhereItsShapeIs) {
-    const QImage image = grab();
+    const std::expected<QImage, QString> shown = grab();
+    ASSERT_TRUE(shown.has_value()) << shown.error().toStdString();
+    const QImage& image = *shown;
     ASSERT_FALSE(image.isNull());
     save(image, QRect(0, 0, 250, 250), QStringLiteral("figure_glow_connecting.png"));
     save(image, QRect(250, 0, 250, 250), QStringLiteral("figure_glow_connected.png"));
@@ -103,8 +115,8 @@ TEST_F(FiguresScreenshotTest, EachFigureShowsItsColoursWhereItsShapeIs) {
     }
     EXPECT_GT(pixel(375, 125).lightness(), pixel(375 + radius, 125).lightness());
 
-    // The ring has grown clockwise from 12 o'clock for about 1.5 of its 12.6 seconds: yellow just
-    // right of the top, nothing yet at 6 o'clock.
+    // The ring has grown clockwise from 12 o'clock: yellow just right of the top, nothing yet at
+    // 6 o'clock.
     const QColor yellow = pixel(625 + 8, 125 - 57);
     EXPECT_GT(yellow.red(), 200) << yellow.name().toStdString();
     EXPECT_GT(yellow.green(), 150);

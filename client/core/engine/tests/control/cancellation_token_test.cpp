@@ -40,8 +40,10 @@ TEST(CancellationToken, CancelFromAnotherThreadWakesEveryWaiter)
             }
         }, asio::detached);
     }
+    // Once nothing is left to run, all three wait.
+    io.poll();
+    ASSERT_EQ(woke, 0);
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         token->cancel();
         token->cancel();
     });

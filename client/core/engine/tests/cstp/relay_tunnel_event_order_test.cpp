@@ -5,13 +5,13 @@
 #include "packets.hpp"
 #include "pump_on_stream.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <optional>
-#include <thread>
 
 namespace halvane::engine::test {
 namespace {
@@ -123,15 +123,17 @@ TEST_F(PumpAgainstHeldRecords, AKeyUpdateFromAGatewayThatStoppedReadingHoldsNoRe
     connect([](asio::ip::tcp::socket& socket) { socket.set_option(asio::socket_base::send_buffer_size(4096)); });
     start_pump(300ms);
     // The gateway reads nothing more: what the client sends stays in the socket, until it is full.
-    // A second round takes up what moved on to the gateway's side meanwhile.
+    // Another round takes up the room that appears as bytes move on to the gateway's side; the
+    // filling ends when no room appears for a while (a fixed time, since it shows that nothing
+    // more moves).
     server->stop_reading();
     const std::string filler(4096, 'f');
-    for (int round = 0; round < 2; ++round) {
+    pollfd writable{.fd = connection.client_socket.get(), .events = POLLOUT, .revents = 0};
+    do {
         while (::send(connection.client_socket.get(), filler.data(), filler.size(), MSG_DONTWAIT) > 0) {
         }
         ASSERT_EQ(errno, EAGAIN);
-        std::this_thread::sleep_for(20ms);
-    }
+    } while (::poll(&writable, 1, 20) > 0);
 
     ASSERT_EQ(SSL_key_update(server->ssl(), SSL_KEY_UPDATE_REQUESTED), 1);
     const auto packet = ipv4_packet(60);

@@ -209,10 +209,10 @@ INSTANTIATE_TEST_SUITE_P(Ends, RelayTunnelOverTlsCutOff, testing::Bool(),
 TEST_F(RelayTunnelOverTls, CancellingFromAnotherThreadStopsTheReadsInFlight)
 {
     start_pump();
-    std::thread disconnect([this] {
-        std::this_thread::sleep_for(50ms);
-        token->cancel();
-    });
+    // Once nothing is left to run, the pump waits in its reads.
+    io.poll();
+    ASSERT_FALSE(result.has_value());
+    std::thread disconnect([this] { token->cancel(); });
     run();
     disconnect.join();
 
