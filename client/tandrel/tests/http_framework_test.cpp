@@ -270,17 +270,23 @@ TEST_F(Timeouts, AFirstHeadNotCompleteInTimeIs408AndClosed)
     }
 }
 
-TEST_F(Timeouts, ALaterHeadHasItsFullTimeFromItsFirstByte)
+TEST(TimeoutsOfALaterHead, ALaterHeadHasItsFullTimeFromItsFirstByte)
 {
-    // The head begins late in the keep-alive wait; its own deadline comes after the keep-alive one.
+    // The head begins halfway through the keep-alive wait; its own deadline comes after the
+    // keep-alive one. Times of seconds, so that a stalled test process still starts the head
+    // within the keep-alive wait.
+    auto settings = test_settings();
+    settings.keep_alive = 2s;
+    settings.head_timeout = 2s;
+    TestService service(settings);
     LoopbackClient client(service.endpoint());
     client.send("GET /metrics HTTP/1.1\r\n\r\n");
     ASSERT_EQ(client.read_answer().value_or(HttpAnswer{}).status, 200u);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(1s);
     client.send("GET /metrics HTTP/1.1\r\nHost: x\r\n");
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(client.read_answer(5s).value_or(HttpAnswer{}).status, 408u);
-    EXPECT_GE(std::chrono::steady_clock::now() - began, 400ms);
+    EXPECT_EQ(client.read_answer(10s).value_or(HttpAnswer{}).status, 408u);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 1900ms);
 }
 
 TEST_F(Timeouts, AnIdlePersistentConnectionIsClosedAfterTheKeepAliveTime)
