@@ -14,24 +14,15 @@ ApiResult ApiService::_parseResponse(int statusCode, const QString& reasonPhrase
         return ApiResponse::makeOk();
     }
     const std::string utf8 = text.toStdString();
-    bool tooDeep = false;
-    // Parsing itself does not recurse; what lies past the bound is not even kept.
-    const Json::parser_callback_t measureDepth = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && depth >= kMaxAnswerNesting) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    };
-    Json value = Json::parse(utf8, measureDepth, false);
-    if (tooDeep) {
+    std::expected<Json, JsonRejection> parsed = parseJsonWithin(utf8, kMaxAnswerNesting);
+    if (!parsed && parsed.error() == JsonRejection::TooDeep) {
         return ApiResponse::err(QStringLiteral("unreadable response: nested deeper than %1 levels").arg(kMaxAnswerNesting));
     }
     const ApiResponse unreadable = ApiResponse::err(QStringLiteral("non-json response: ") + text);
-    if (value.is_discarded()) {
+    if (!parsed) {
         return unreadable;
     }
+    Json value = std::move(*parsed);
     if (!value.is_object()) {
         return ApiResponse::makeOk(std::move(value));
     }

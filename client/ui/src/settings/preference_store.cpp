@@ -14,6 +14,9 @@ namespace {
 
 // The file holds a dozen short values; anything far larger is not ours and is not read into memory.
 constexpr qint64 kMaxFileBytes = 1 << 20;
+// Stored values are a few levels deep (those from web answers at most as deep as an answer may be);
+// a file nested far deeper was written by hand or by another program.
+constexpr int kMaxFileNesting = 512;
 
 }  // namespace
 
@@ -39,11 +42,16 @@ SettingsResult<Json> PreferenceStore::load() const {
     if (bytes.trimmed().isEmpty()) {
         return Json::object();
     }
-    Json object = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!object.is_object()) {
+    std::expected<Json, JsonRejection> object =
+        parseJsonWithin(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), kMaxFileNesting);
+    if (!object && object.error() == JsonRejection::TooDeep) {
+        // Copying such a value out would overflow the stack at every start.
+        return setAside(QStringLiteral("was nested deeper than %1 levels").arg(kMaxFileNesting));
+    }
+    if (!object || !object->is_object()) {
         return setAside(QStringLiteral("did not hold a JSON object"));
     }
-    return object;
+    return std::move(*object);
 }
 
 SettingsResult<Json> PreferenceStore::setAside(const QString& reason) const {

@@ -23,8 +23,10 @@ constexpr qsizetype kFileBound = 1 << 20;
 
 TEST(PreferenceStore, AFileThatIsNoJsonObjectIsKeptAsideAndStartedAfresh) {
     const QByteArray tooLarge = "{\"user_nickname\": \"" + QByteArray(kFileBound, 'n') + "\"}";
+    // Well within the size bound, but writing it back out would recurse 100,000 levels deep.
+    const QByteArray tooDeep = "{\"user_nickname\": " + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}";
     for (const QByteArray& broken : {QByteArray("[\"app_locale\",\"zh\"]"), QByteArray("{\"app_locale\": \"zh\""),
-                                     QByteArray("\"zh\""), QByteArray("\x00\x01garbage", 9), tooLarge}) {
+                                     QByteArray("\"zh\""), QByteArray("\x00\x01garbage", 9), tooLarge, tooDeep}) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("preferences.json"));
         {
