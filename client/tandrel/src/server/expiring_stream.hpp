@@ -75,7 +75,6 @@ private:
         return true;
     }
 
-private:
     asio::ip::tcp::socket& socket_;
     const bool& expired_;
 };
