@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include <utf8.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <ranges>
@@ -97,8 +99,21 @@ bool Filter::admits(Level level, std::string_view target) const
 
 bool Filter::admits_message(std::string_view message) const
 {
-    return !message_pattern_ || re2::RE2::PartialMatch(re2::StringPiece(message.data(), message.size()),
-                                                       *message_pattern_);
+    if (!message_pattern_) {
+        return true;
+    }
+    const auto matches = [this](std::string_view text) {
+        return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *message_pattern_);
+    };
+    // The pattern reads UTF-8, where "." and "[^...]" never match a byte outside a well-formed
+    // sequence. Messages carry gateways' text in other encodings or cut off mid-character, so
+    // such a message is matched with each broken sequence as one U+FFFD: it stays a character
+    // for "." while patterns with non-ASCII characters keep their meaning, which reading
+    // message and pattern as Latin-1 would change.
+    if (system::valid_utf8(message)) {
+        return matches(message);
+    }
+    return matches(system::decode_utf8_lossy(message));
 }
 
 ParsedFilter parse_filter(std::string_view text)

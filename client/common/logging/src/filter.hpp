@@ -22,9 +22,10 @@ struct Directive {
 };
 
 // Which records pass: the directive with the longest name that begins the target decides by level,
-// and a regular expression, when given, must match somewhere in the message. Matching takes time
-// and stack in proportion to the message whatever the pattern, since messages can carry text that
-// local clients and gateways sent.
+// and a regular expression, when given, must match somewhere in the message, in which each byte
+// sequence that is not UTF-8 reads as one U+FFFD. Matching takes time and stack in proportion to
+// the message whatever the pattern, since messages can carry text that local clients and gateways
+// sent.
 class Filter {
 public:
     Filter(std::vector<Directive> directives, std::shared_ptr<const re2::RE2> message_pattern);

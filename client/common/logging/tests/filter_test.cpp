@@ -105,6 +105,11 @@ TEST(Filter, LongMessagesAndBacktrackingPatternsMatchOnASmallStack)
         {"(a|aa)*c", std::string(200, 'a'), false},
         {"(x+x+)+y", long_run, false},
         {"(x+x+)+y", long_run + "y", true},
+        // Gateways send text in other encodings or cut off mid-character; such a record must
+        // not vanish from a filtered log. A broken-off sequence counts as one character, and the
+        // characters around it stay characters.
+        {"request.*user", "request \xff user", true},
+        {"gateway said: ..$", "gateway said: \xc3\xa9\xe6\x97", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);

@@ -54,7 +54,8 @@ std::expected<void, int> sync_folder(const std::filesystem::path& folder)
 
 }  // namespace
 
-std::expected<void, int> write_file(const std::filesystem::path& path, std::string_view content, Existing existing)
+std::expected<PlacedFile, int> write_file(const std::filesystem::path& path, std::string_view content,
+                                          Existing existing)
 {
     std::string name = path.native() + ".XXXXXX";
     system::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
@@ -66,7 +67,7 @@ std::expected<void, int> write_file(const std::filesystem::path& path, std::stri
         return std::unexpected(errno);
     }
     if (auto written = write_all(fd.get(), content); !written) {
-        return written;
+        return std::unexpected(written.error());
     }
     // The content goes to disk before the name does: a name that survived a power loss without
     // its content would leave an empty file that systemd refuses and a second install cannot
@@ -80,7 +81,11 @@ std::expected<void, int> write_file(const std::filesystem::path& path, std::stri
     if (placed != 0) {
         return std::unexpected(errno);
     }
-    return sync_folder(path.parent_path());
+    PlacedFile result;
+    if (auto synced = sync_folder(path.parent_path()); !synced) {
+        result.folder_sync_error = synced.error();
+    }
+    return result;
 }
 
 std::expected<std::string, int> read_file(const std::filesystem::path& path, std::size_t limit)

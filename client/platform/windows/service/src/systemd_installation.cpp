@@ -2,8 +2,12 @@
 
 #include "file_io.hpp"
 #include "os_error.hpp"
+#include "quoted.hpp"
+#include "service_names.hpp"
 #include "systemctl.hpp"
 #include "unit_file.hpp"
+
+#include <logger.hpp>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +24,23 @@ constexpr std::size_t kUnitSizeLimit = 64 * 1024;
 std::string unit_name(std::string_view service_name)
 {
     return std::string(service_name) + ".service";
+}
+
+// A unit file that has taken its name stays, also when its folder could not be synced: the caller
+// goes on and tells systemd about it, so what systemd runs matches the file that is there.
+std::expected<void, Error> write_unit(const std::filesystem::path& path, std::string_view content, Existing existing)
+{
+    const auto written = write_file(path, content, existing);
+    if (!written) {
+        return std::unexpected(system_error(written.error()));
+    }
+    if (written->folder_sync_error) {
+        logging::warn(kLogTarget,
+                      "unit file {} is in place, but its folder could not be synced, so it may not survive a "
+                      "power loss: {}",
+                      quoted_form(path.native()), os_error_debug_form(*written->folder_sync_error));
+    }
+    return {};
 }
 
 }  // namespace
@@ -56,8 +77,8 @@ std::expected<void, Error> SystemdInstallation::create_service(const ServiceReco
         return std::unexpected(system_error(EINVAL));
     }
     const auto path = unit_path(record.name);
-    if (auto written = write_file(path, render_unit(*description, *exec_start), Existing::Refuse); !written) {
-        return std::unexpected(system_error(written.error()));
+    if (auto written = write_unit(path, render_unit(*description, *exec_start), Existing::Refuse); !written) {
+        return written;
     }
     auto enabled = systemctl({"daemon-reload"});
     if (enabled) {
@@ -83,8 +104,8 @@ std::expected<void, Error> SystemdInstallation::set_description(std::string_view
     if (!unit) {
         return std::unexpected(system_error(unit.error()));
     }
-    if (auto written = write_file(path, with_description(*unit, *value), Existing::Replace); !written) {
-        return std::unexpected(system_error(written.error()));
+    if (auto written = write_unit(path, with_description(*unit, *value), Existing::Replace); !written) {
+        return written;
     }
     return systemctl({"daemon-reload"});
 }

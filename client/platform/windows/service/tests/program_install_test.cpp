@@ -59,6 +59,19 @@ protected:
 
     std::string systemctl_calls() { return read_text(dir_ / "systemctl.log"); }
 
+    // `options` with the recorder of syncs and namings preloaded, logging to sync_log().
+    ProgramOptions recording_syncs(ProgramOptions options)
+    {
+        options.environment["LD_PRELOAD"] = SYNC_RECORDER;
+        options.environment["SYNC_LOG"] = sync_log().native();
+        // The recorder is loaded ahead of the sanitizer's runtime in a sanitized build.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        options.environment["ASAN_OPTIONS"] = std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
+        return options;
+    }
+
+    [[nodiscard]] std::filesystem::path sync_log() const { return dir_ / "sync.log"; }
+
     TempDir dir_;
     std::filesystem::path units_ = dir_ / "units";
     std::filesystem::path program_folder_ = dir_ / "Program Files $HOME 100%";
@@ -116,19 +129,12 @@ TEST_F(Installation, SystemdReadsBackTheProgramPath)
 
 TEST_F(Installation, UnitFileReachesTheDiskBeforeSuccessIsReported)
 {
-    auto install = options("--install");
-    install.environment["LD_PRELOAD"] = SYNC_RECORDER;
-    install.environment["SYNC_LOG"] = (dir_ / "sync.log").native();
-    // The recorder is loaded ahead of the sanitizer's runtime in a sanitized build.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    install.environment["ASAN_OPTIONS"] = std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
-
-    const auto installed = run_program(install);
+    const auto installed = run_program(recording_syncs(options("--install")));
 
     ASSERT_EQ(installed.exit_code, 0) << installed.err;
     // Each time the unit file gets its name, its content was synced before and its folder after.
     std::vector<std::string> calls;
-    std::istringstream log(read_text(dir_ / "sync.log"));
+    std::istringstream log(read_text(sync_log()));
     for (std::string line; std::getline(log, line);) {
         calls.push_back(line);
     }
@@ -147,7 +153,41 @@ TEST_F(Installation, UnitFileReachesTheDiskBeforeSuccessIsReported)
         EXPECT_EQ(i > 0 ? calls[i - 1] : "", "fsync " + from);
         EXPECT_EQ(i + 1 < calls.size() ? calls[i + 1] : "", "fsync " + units_.native());
     }
-    EXPECT_GE(placed, 1) << read_text(dir_ / "sync.log");
+    EXPECT_GE(placed, 1) << read_text(sync_log());
+}
+
+// Once the unit file has its name, a folder sync that fails cannot be undone: a replaced file is
+// gone, and removing a new one is a folder change that is no safer. The content was synced before
+// the name, so the file is whole either way; only the name may not survive a power loss. The
+// install goes on, with a warning, so systemd knows the file that is there.
+TEST_F(Installation, FolderSyncThatFailsAfterTheUnitFileHasItsNameIsAWarning)
+{
+    for (const std::string placing : {"link", "rename"}) {
+        SCOPED_TRACE(placing);
+        auto install = recording_syncs(options("--install"));
+        install.environment["FAIL_FOLDER_SYNC_AFTER"] = placing;
+        install.environment["HALVANE_LOG"] = "warn";
+
+        const auto installed = run_program(install);
+
+        ASSERT_THAT(read_text(sync_log()), HasSubstr("fsync " + units_.native() + " failed\n"));
+        EXPECT_EQ(installed.exit_code, 0) << installed.err;
+        EXPECT_EQ(installed.out, "Service installed successfully\n");
+        EXPECT_THAT(installed.err, HasSubstr("WARN  tessmoor_windows_service] unit file \"" + unit().native() +
+                                             "\" is in place, but its folder could not be synced, so it may not "
+                                             "survive a power loss: Os { code: 5, kind: Uncategorized, message: "
+                                             "\"Input/output error\" }\n"));
+        EXPECT_THAT(read_text(unit()), HasSubstr("Description=Halvane local control service\n"));
+        EXPECT_EQ(systemctl_calls(), "--quiet daemon-reload\n"
+                                     "--quiet enable HalvaneTandrel.service\n"
+                                     "--quiet daemon-reload\n"
+                                     "--quiet start HalvaneTandrel.service\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(units_), {}), 1) << "no temporary file is left";
+
+        std::filesystem::remove(unit());
+        std::filesystem::remove(sync_log());
+        write_text(dir_ / "systemctl.log", "");
+    }
 }
 
 // The exit code tells how the run went, also when nobody reads what the program writes.
