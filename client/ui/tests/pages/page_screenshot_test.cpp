@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <algorithm>
 
 #include "app.hpp"
 #include "canned_http_server.hpp"
@@ -40,6 +41,7 @@ using namespace std::chrono_literals;
 const QSize kWindowSize(482, 763);
 const QColor kNetworkFlagColour(0xDC, 0x26, 0x26);
 const QColor kAssetFlagTop(0x1D, 0x4E, 0xD8);  // tests/pages/data/asset_flag.png, compiled in
+constexpr int kImageReady = 1;                   // Image.Ready in QML
 
 QByteArray networkFlagPng() {
     QImage image(64, 64, QImage::Format_RGB32);
@@ -173,6 +175,15 @@ TEST_P(PageScreenshotTest, NodeSelectionWithAFlagOfEachKind) {
     const QString recommendedTab = screen.frame().localizations().nodeSelectionTabRecommended();
     ASSERT_NE(screen.find(QStringLiteral("nodeTab_") + recommendedTab), nullptr) << recommendedTab.toStdString();
 
+    // The picture waits for every image, yet the flag checked below must be among them: a list that
+    // has not built its row yet has no image to wait for.
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const QQuickItem* flag = screen.find(QStringLiteral("flag_Japan"));
+        const QList<QQuickItem*> parts = flag ? flag->childItems() : QList<QQuickItem*>();
+        return std::ranges::any_of(parts, [](const QQuickItem* part) {
+            return part->inherits("QQuickImage") && part->property("status").toInt() == kImageReady;
+        });
+    }));
     const std::expected<QImage, QString> shown = screen.picture(QStringLiteral("node_selection_%1.png").arg(language()));
     ASSERT_TRUE(shown.has_value()) << shown.error().toStdString();
     const QImage& picture = *shown;

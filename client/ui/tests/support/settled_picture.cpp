@@ -45,6 +45,8 @@ bool pagesAtRest(QQuickWindow& window) {
     return !pages || !pages->property("busy").toBool();
 }
 
+bool atRest(QQuickWindow& window) { return pagesAtRest(window) && loadingImages(window).isEmpty(); }
+
 // Asks for one more frame and waits until it has been drawn.
 bool drawAgain(QQuickWindow& window, std::chrono::milliseconds limit) {
     bool swapped = false;
@@ -66,17 +68,30 @@ std::expected<QImage, QString> settledPicture(QQuickWindow& window, std::chrono:
                         std::chrono::milliseconds(0));
     };
     const QString within = QStringLiteral(" within %1 ms").arg(limit.count());
-    if (!waitUntil([&] { return pagesAtRest(window); }, remaining())) {
-        return std::unexpected(QStringLiteral("the page stack did not come to rest") + within);
+    // Drawing lays out what is pending, and a list lays out its rows then: rows built anew for data
+    // that came late start their images loading again. So the rest must hold before a frame and
+    // still hold after the frame the picture is, with no event run in between.
+    for (;;) {
+        if (!waitUntil([&] { return pagesAtRest(window); }, remaining())) {
+            return std::unexpected(QStringLiteral("the page stack did not come to rest") + within);
+        }
+        if (!waitUntil([&] { return loadingImages(window).isEmpty(); }, remaining())) {
+            return std::unexpected(QStringLiteral("these images did not finish loading") + within +
+                                   QStringLiteral(": ") + loadingImages(window).join(QStringLiteral(", ")));
+        }
+        if (!drawAgain(window, remaining())) {
+            return std::unexpected(QStringLiteral("no new frame was drawn") + within);
+        }
+        // The grab lays out and draws a frame of its own, without running events, so what holds
+        // right after it held for the picture.
+        QImage picture = window.grabWindow();
+        if (atRest(window)) {
+            return picture;
+        }
+        if (remaining() == std::chrono::milliseconds(0)) {
+            return std::unexpected(QStringLiteral("the window kept changing as it was drawn") + within);
+        }
     }
-    if (!waitUntil([&] { return loadingImages(window).isEmpty(); }, remaining())) {
-        return std::unexpected(QStringLiteral("these images did not finish loading") + within + QStringLiteral(": ") +
-                               loadingImages(window).join(QStringLiteral(", ")));
-    }
-    if (!drawAgain(window, remaining())) {
-        return std::unexpected(QStringLiteral("no new frame was drawn") + within);
-    }
-    return window.grabWindow();
 }
 
 }  // namespace halvane::ui::testing
