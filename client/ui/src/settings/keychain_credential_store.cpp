@@ -1,41 +1,45 @@
 #include "settings/keychain_credential_store.hpp"
 
-#include <QCoroSignal>
-#include <QPointer>
+#include <coroutine>
 #include <qt6keychain/keychain.h>
 
 namespace halvane::ui {
 
 namespace {
 
-// One call's job. The store may already have ended it, together with the store itself; the call
-// then never resumes and this handle is never destroyed, but it checks all the same.
+// A new job that deletes itself once the desktop has answered, and never earlier: the Secret
+// Service backend hands the job to the desktop's library, which calls back into it whenever the
+// answer comes and cannot call the request off. Nothing else ever deletes a job.
 template <typename JobType>
-class JobHandle {
-public:
-    JobHandle(const QString& service, const QString& key, QObject& parent) : job_(new JobType(service, &parent)) {
-        job_->setAutoDelete(false);
-        job_->setKey(key);
-    }
-    ~JobHandle() {
-        if (job_) {
-            job_->deleteLater();
-        }
-    }
-    JobHandle(const JobHandle&) = delete;
-    JobHandle& operator=(const JobHandle&) = delete;
+JobType& selfDeletingJob(const QString& service, const QString& key) {
+    auto* job = new JobType(service);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    return *job;
+}
 
-    JobType& operator*() const { return *job_; }
-    JobType* operator->() const { return job_; }
+// Starts `job` and resumes the caller inside the job's answer, where the job is still whole, as
+// long as `answers` lives.
+class Answered {
+public:
+    Answered(QKeychain::Job& job, QObject& answers) : job_(job), answers_(answers) {}
+    ~Answered() { QObject::disconnect(connection_); }
+    // Moved only before it suspends, as the caller's promise hands it on.
+    Answered(Answered&&) = default;
+    Answered& operator=(Answered&&) = delete;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> caller) {
+        connection_ = QObject::connect(&job_, &QKeychain::Job::finished, &answers_, [caller] { caller.resume(); });
+        job_.start();
+    }
+    void await_resume() const noexcept {}
 
 private:
-    QPointer<JobType> job_;
+    QKeychain::Job& job_;
+    QObject& answers_;
+    QMetaObject::Connection connection_;
 };
-
-QCoro::Task<void> run(QKeychain::Job& job) {
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
-}
 
 QString failureText(const QKeychain::Job& job) {
     return QStringLiteral("credential store: %1 (error %2)").arg(job.errorString()).arg(int(job.error()));
@@ -44,32 +48,32 @@ QString failureText(const QKeychain::Job& job) {
 }  // namespace
 
 QCoro::Task<SettingsResult<std::optional<QString>>> KeychainCredentialStore::read(QString key) {
-    JobHandle<QKeychain::ReadPasswordJob> job(service_, key, jobs_);
-    co_await run(*job);
-    if (job->error() == QKeychain::EntryNotFound) {
+    auto& job = selfDeletingJob<QKeychain::ReadPasswordJob>(service_, key);
+    co_await Answered(job, answers_);
+    if (job.error() == QKeychain::EntryNotFound) {
         co_return std::optional<QString>{};
     }
-    if (job->error() != QKeychain::NoError) {
-        co_return std::unexpected(failureText(*job));
+    if (job.error() != QKeychain::NoError) {
+        co_return std::unexpected(failureText(job));
     }
-    co_return std::optional<QString>{job->textData()};
+    co_return std::optional<QString>{job.textData()};
 }
 
 QCoro::Task<SettingsResult<void>> KeychainCredentialStore::write(QString key, QString value) {
-    JobHandle<QKeychain::WritePasswordJob> job(service_, key, jobs_);
-    job->setTextData(value);
-    co_await run(*job);
-    if (job->error() != QKeychain::NoError) {
-        co_return std::unexpected(failureText(*job));
+    auto& job = selfDeletingJob<QKeychain::WritePasswordJob>(service_, key);
+    job.setTextData(value);
+    co_await Answered(job, answers_);
+    if (job.error() != QKeychain::NoError) {
+        co_return std::unexpected(failureText(job));
     }
     co_return SettingsResult<void>{};
 }
 
 QCoro::Task<SettingsResult<void>> KeychainCredentialStore::remove(QString key) {
-    JobHandle<QKeychain::DeletePasswordJob> job(service_, key, jobs_);
-    co_await run(*job);
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
-        co_return std::unexpected(failureText(*job));
+    auto& job = selfDeletingJob<QKeychain::DeletePasswordJob>(service_, key);
+    co_await Answered(job, answers_);
+    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
+        co_return std::unexpected(failureText(job));
     }
     co_return SettingsResult<void>{};
 }

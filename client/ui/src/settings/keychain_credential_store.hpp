@@ -18,10 +18,11 @@ public:
 
 private:
     QString service_;
-    // The parent of the jobs in flight, so that they end with the store. A call still waiting for
-    // one then never resumes: what awaited it (the settings that own this store, the screens that
-    // read them) may be gone by the time the desktop's answer would arrive.
-    QObject jobs_;
+    // Carries each job's answer back to the call that waits for it, and ends with the store. A call
+    // still waiting then never resumes: what awaited it (the settings that own this store, the
+    // screens that read them) may be gone by the time the desktop answers. The job itself runs on
+    // and deletes itself once answered.
+    QObject answers_;
 };
 
 }  // namespace halvane::ui

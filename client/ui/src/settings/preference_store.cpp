@@ -51,6 +51,11 @@ SettingsResult<Json> PreferenceStore::load() const {
     if (!object || !object->is_object()) {
         return setAside(QStringLiteral("did not hold a JSON object"));
     }
+    if (static_cast<qint64>(object->dump().size()) > kMaxFileBytes) {
+        // Numbers can take more room once written back (1e5 as 100000.0): save() could then never
+        // write this file again, and every key would be locked as surely as by a larger file.
+        return setAside(QStringLiteral("would grow larger than %1 bytes once written back").arg(kMaxFileBytes));
+    }
     return std::move(*object);
 }
 
@@ -67,9 +72,14 @@ SettingsResult<Json> PreferenceStore::setAside(const QString& reason) const {
 }
 
 SettingsResult<void> PreferenceStore::save(const Json& object) {
-    // A file that load() refuses would lock every key: the write that would make one fails on its
-    // own, and every other key stays readable and writable.
-    const std::string text = object.dump(2);
+    // Indented for whoever opens the file, unless only the compact form fits: load() accepts any
+    // file whose compact form does, and a file written compactly by another program can pass the
+    // bound once indented. A file that load() refuses would lock every key: the write that would
+    // make one fails on its own, and every other key stays readable and writable.
+    std::string text = object.dump(2);
+    if (static_cast<qint64>(text.size()) > kMaxFileBytes) {
+        text = object.dump();
+    }
     if (static_cast<qint64>(text.size()) > kMaxFileBytes) {
         return std::unexpected(
             QStringLiteral("not saved: %1 would grow larger than %2 bytes").arg(filePath_).arg(kMaxFileBytes));

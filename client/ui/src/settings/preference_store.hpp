@@ -11,8 +11,10 @@ namespace halvane::ui {
 // The per-user preference store: one JSON object in one file, each key a member. Every call reads
 // the file afresh and every change is written atomically, so two clients never lose each other's
 // values and a crash never leaves half a file. A file that holds something else is moved aside
-// (same name with a suffix) with one warning, and a fresh store begins. The file never grows past
-// what load() reads: a write that would pass the bound is refused and the file keeps its content.
+// (same name with a suffix) with one warning, and a fresh store begins, as does a file that could
+// not be written back within the size bound. The file never grows past what load() reads: it is
+// written indented, or compactly when only that fits, and a write that would pass the bound even
+// compactly is refused and the file keeps its content.
 class PreferenceStore {
 public:
     explicit PreferenceStore(QString filePath) : filePath_(std::move(filePath)) {}

@@ -1,5 +1,6 @@
-// The preference file: a file that does not hold a JSON object, or is too large to read, is kept
-// aside and a fresh one started, so that settings stick again; and no write makes it too large.
+// The preference file: a file that does not hold a JSON object, is too large to read, or could not
+// be written back within the bound, is kept aside and a fresh one started, so that settings stick
+// again; and no write makes it too large.
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,11 @@ TEST(PreferenceStore, AFileThatIsNoJsonObjectIsKeptAsideAndStartedAfresh) {
     const QByteArray tooLarge = "{\"user_nickname\": \"" + QByteArray(kFileBound, 'n') + "\"}";
     // Well within the size bound, but writing it back out would recurse 100,000 levels deep.
     const QByteArray tooDeep = "{\"user_nickname\": " + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}";
+    // Within the size bound, but written back even compactly each 1e5 takes 100000.0.
+    const QByteArray growsOnceWritten = "{\"history\":[" + QByteArray("1e5,").repeated(250'000) + "0]}";
     for (const QByteArray& broken : {QByteArray("[\"app_locale\",\"zh\"]"), QByteArray("{\"app_locale\": \"zh\""),
-                                     QByteArray("\"zh\""), QByteArray("\x00\x01garbage", 9), tooLarge, tooDeep}) {
+                                     QByteArray("\"zh\""), QByteArray("\x00\x01garbage", 9), tooLarge, tooDeep,
+                                     growsOnceWritten}) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("preferences.json"));
         {
@@ -74,19 +78,28 @@ TEST(PreferenceStore, AnEmptyFileIsAnEmptyStoreAndNothingIsMoved) {
 TEST(PreferenceStore, AWriteThatWouldMakeTheFileTooLargeIsRefusedAndTheRestStaysUsable) {
     struct Case {
         const char* name;
+        QByteArray file;  // what the file holds before the first write, when there is one
         qsizetype valueSize;
         bool stored;
     };
+    // Written compactly by another program: 600 kB, and 2 MB once indented.
+    const QByteArray compact = "{\"history\":[" + QByteArray("0,").repeated(300'000) + "0]}";
     // The file around the value takes a few dozen bytes.
     const std::vector<Case> cases{
-        {"small", 16, true},
-        {"just under the bound", kFileBound - 100, true},
-        {"over the bound", kFileBound + 1, false},
+        {"small", {}, 16, true},
+        {"just under the bound", {}, kFileBound - 100, true},
+        {"over the bound", {}, kFileBound + 1, false},
+        {"beside a compact file that passes the bound once indented", compact, 16, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("preferences.json"));
+        if (!c.file.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.file);
+        }
         PreferenceStore store(path);
         ASSERT_TRUE(store.write(QStringLiteral("app_locale"), "zh"));
         const QByteArray before = contentOf(path);
