@@ -1,5 +1,6 @@
 #include "pages/article/article_markup.hpp"
 
+#include <QStringList>
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
@@ -67,8 +68,13 @@ public:
         }
         out_ += u'<';
         out_ += element->name;
+        QStringList written;  // one value for each attribute: the first that is allowed
         for (const MarkupAttribute& attribute : tag.attributes) {
+            if (written.contains(attribute.name)) {
+                continue;
+            }
             if (const std::optional<QString> value = allowedAttributeValue(element->name, attribute.name, attribute.value)) {
+                written.append(attribute.name);
                 out_ += u' ';
                 out_ += attribute.name;
                 out_ += QLatin1String("=\"");

@@ -1,7 +1,5 @@
 #include "pages/article/markup_reader.hpp"
 
-#include <algorithm>
-
 #include "pages/article/html_entities.hpp"
 
 namespace halvane::ui {
@@ -131,7 +129,7 @@ MarkupToken MarkupReader::readText() {
     if (end < 0) {
         end = markup_.size();
     }
-    MarkupToken text{MarkupToken::Kind::Text, decodedReferences(markup_.mid(at_, end - at_)), {}, false};
+    MarkupToken text{MarkupToken::Kind::Text, decodedReferences(markup_.mid(at_, end - at_)), {}};
     at_ = end;
     return text;
 }
@@ -175,9 +173,8 @@ bool MarkupReader::readAttributes(MarkupToken& tag) {
             ++at_;
             return true;
         }
-        if (markup_[at_] == u'/') {
+        if (markup_[at_] == u'/') {  // "<br/>": which elements are empty, the allowlist says
             ++at_;
-            tag.selfClosing = at_ < markup_.size() && markup_[at_] == u'>';
             continue;
         }
         const qsizetype nameStart = at_++;  // a name may start with '='
@@ -195,11 +192,7 @@ bool MarkupReader::readAttributes(MarkupToken& tag) {
             }
             attribute.value = std::move(*value);
         }
-        const bool repeated = std::any_of(tag.attributes.cbegin(), tag.attributes.cend(),
-                                          [&](const MarkupAttribute& a) { return a.name == attribute.name; });
-        if (!repeated) {  // a browser keeps the first of two attributes of one name
-            tag.attributes.append(std::move(attribute));
-        }
+        tag.attributes.append(std::move(attribute));
     }
 }
 
@@ -242,8 +235,7 @@ MarkupToken MarkupReader::readRawText() {
         ++end;
     }
     const QStringView contents = markup_.mid(at_, end - at_);
-    MarkupToken text{MarkupToken::Kind::Text, rawTextDecoded_ ? decodedReferences(contents) : contents.toString(), {},
-                     false};
+    MarkupToken text{MarkupToken::Kind::Text, rawTextDecoded_ ? decodedReferences(contents) : contents.toString(), {}};
     at_ = end;
     rawTextOf_.clear();
     return text;

@@ -17,8 +17,7 @@ struct MarkupToken {
     Kind kind = Kind::Text;
     // Text: the characters, references decoded. A tag: its name in lower case.
     QString text;
-    QList<MarkupAttribute> attributes;
-    bool selfClosing = false;
+    QList<MarkupAttribute> attributes;  // in the order written, repeated names too
 };
 
 // Reads HTML as a browser's tokenizer does, in one pass: text, start tags with their attributes,
