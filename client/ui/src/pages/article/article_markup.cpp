@@ -12,9 +12,10 @@ namespace halvane::ui {
 
 namespace {
 
-// Deeper than any article's layout; the renderer lays out this many nested tables in a moment,
-// and each one more doubles the time.
+// Far deeper than the layout of an article goes.
 constexpr std::size_t kMaxOpenElements = 64;
+// The renderer lays a table out about twice for each table around it: four nested tables take a
+// moment, thirty would take hours.
 constexpr std::ptrdiff_t kMaxNestedTables = 4;
 
 bool oneOf(QStringView name, std::initializer_list<QStringView> names) {
