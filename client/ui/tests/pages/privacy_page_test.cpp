@@ -186,7 +186,9 @@ TEST(ArticleMarkupTest, NoJoinOfLoadingPiecesMakesTheRendererLoad) {
     QImage canvas(200, 100, QImage::Format_ARGB32);
     for (unsigned seed = firstSeed; seed < firstSeed + bodies; ++seed) {
         std::mt19937 random(seed);
-        const auto pick = [&](std::size_t below) { return std::uniform_int_distribution<std::size_t>(0, below - 1)(random); };
+        const auto pick = [&](std::size_t below) {
+            return std::uniform_int_distribution<std::size_t>(0, below - 1)(random);
+        };
         QString body;
         for (std::size_t pieces = 1 + pick(8); pieces > 0; --pieces) {
             const QString row = QString::fromUtf8(kLoadingBodies[pick(std::size(kLoadingBodies))]);

@@ -65,7 +65,9 @@ std::optional<QString> orderedListType(QStringView text) {
     return std::nullopt;
 }
 
-std::optional<QString> unorderedListType(QStringView text) { return keywordValue(text, {u"disc", u"circle", u"square"}); }
+std::optional<QString> unorderedListType(QStringView text) {
+    return keywordValue(text, {u"disc", u"circle", u"square"});
+}
 
 struct AttributeRule {
     QStringView name;
@@ -117,8 +119,8 @@ const PropertyRule kProperties[] = {
     {u"font-style", {}, [](QStringView text) { return keywordValue(text, {u"normal", u"italic", u"oblique"}); }},
     {u"font-size", {},
      [](QStringView text) {
-         std::optional<QString> size = keywordValue(
-             text, {u"xx-small", u"x-small", u"small", u"medium", u"large", u"x-large", u"xx-large", u"smaller", u"larger"});
+         std::optional<QString> size = keywordValue(text, {u"xx-small", u"x-small", u"small", u"medium", u"large",
+                                                           u"x-large", u"xx-large", u"smaller", u"larger"});
          return size ? size : positiveLengthValue(text);
      }},
     {u"text-align", {},
@@ -133,8 +135,8 @@ const PropertyRule kProperties[] = {
      }},
     {u"vertical-align", {},
      [](QStringView text) {
-         return keywordValue(text,
-                             {u"baseline", u"sub", u"super", u"middle", u"top", u"bottom", u"text-top", u"text-bottom"});
+         return keywordValue(text, {u"baseline", u"sub", u"super", u"middle", u"top", u"bottom", u"text-top",
+                                    u"text-bottom"});
      }},
     {u"margin", {}, [](QStringView text) { return valueList(text, margin, 4); }},
     {u"margin-top", {}, margin},
@@ -159,8 +161,8 @@ const PropertyRule kProperties[] = {
 }  // namespace
 
 const AllowedElement* allowedElement(QStringView name) {
-    const auto* found =
-        std::find_if(std::begin(kElements), std::end(kElements), [&](const AllowedElement& e) { return e.name == name; });
+    const auto* found = std::find_if(std::begin(kElements), std::end(kElements),
+                                     [&](const AllowedElement& e) { return e.name == name; });
     return found == std::end(kElements) ? nullptr : found;
 }
 

@@ -74,7 +74,8 @@ public:
             if (written.contains(attribute.name)) {
                 continue;
             }
-            if (const std::optional<QString> value = allowedAttributeValue(element->name, attribute.name, attribute.value)) {
+            const std::optional<QString> value = allowedAttributeValue(element->name, attribute.name, attribute.value);
+            if (value) {
                 written.append(attribute.name);
                 out_ += u' ';
                 out_ += attribute.name;

@@ -13,7 +13,7 @@ bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool isHexDigit(QChar c) { return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 bool isMarkupSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 
-// Elements whose contents a browser does not read as markup; the second: references count in it.
+// Elements whose contents a browser does not read as markup, and whether references count in them.
 struct RawTextElement {
     QStringView name;
     bool decoded;
@@ -229,7 +229,8 @@ MarkupToken MarkupReader::readRawText() {
             break;
         }
         const qsizetype after = end + endTag.size();
-        if (after < markup_.size() && (isMarkupSpace(markup_[after]) || markup_[after] == u'/' || markup_[after] == u'>')) {
+        if (after < markup_.size() &&
+            (isMarkupSpace(markup_[after]) || markup_[after] == u'/' || markup_[after] == u'>')) {
             break;
         }
         ++end;
