@@ -10,12 +10,11 @@ namespace halvane::ui {
 namespace {
 
 constexpr AllowedElement kElements[] = {
-    {u"a"},      {u"b"},      {u"big"},    {u"blockquote"}, {u"br", true}, {u"caption"}, {u"center"}, {u"code"},
-    {u"dd"},     {u"del"},    {u"div"},    {u"dl"},         {u"dt"},       {u"em"},      {u"font"},   {u"h1"},
-    {u"h2"},     {u"h3"},     {u"h4"},     {u"h5"},         {u"h6"},       {u"hr", true}, {u"i"},     {u"li"},
-    {u"ol"},     {u"p"},      {u"pre"},    {u"s"},          {u"small"},    {u"span"},    {u"strike"}, {u"strong"},
-    {u"sub"},    {u"sup"},    {u"table"},  {u"tbody"},      {u"td"},       {u"tfoot"},   {u"th"},     {u"thead"},
-    {u"tr"},     {u"u"},      {u"ul"},
+    {u"a"}, {u"address"}, {u"b"}, {u"big"}, {u"blockquote"}, {u"br", true}, {u"caption"}, {u"center"}, {u"cite"},
+    {u"code"}, {u"dd"}, {u"del"}, {u"dfn"}, {u"div"}, {u"dl"}, {u"dt"}, {u"em"}, {u"font"}, {u"h1"}, {u"h2"},
+    {u"h3"}, {u"h4"}, {u"h5"}, {u"h6"}, {u"hr", true}, {u"i"}, {u"kbd"}, {u"li"}, {u"ol"}, {u"p"}, {u"pre"}, {u"s"},
+    {u"samp"}, {u"small"}, {u"span"}, {u"strike"}, {u"strong"}, {u"sub"}, {u"sup"}, {u"table"}, {u"tbody"}, {u"td"},
+    {u"tfoot"}, {u"th"}, {u"thead"}, {u"tr"}, {u"tt"}, {u"u"}, {u"ul"}, {u"var"},
 };
 
 constexpr QStringView kDroppedWithContents[] = {u"head", u"script", u"style", u"title"};

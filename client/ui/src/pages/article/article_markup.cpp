@@ -31,7 +31,7 @@ bool isTablePart(QStringView name) {
 // Starts of blocks, which end an open paragraph as in a browser.
 bool endsParagraph(QStringView name) {
     return isHeading(name) || oneOf(name, {u"p", u"div", u"ul", u"ol", u"li", u"dl", u"dt", u"dd", u"table", u"pre",
-                                           u"blockquote", u"hr", u"center"});
+                                           u"blockquote", u"hr", u"center", u"address"});
 }
 
 QString escaped(QStringView text, bool inAttribute) {
