@@ -3,7 +3,7 @@
 #include <QTextDocument>
 
 #include "app.hpp"
-#include "pages/article_markup.hpp"
+#include "pages/article/article_markup.hpp"
 #include "models/json.hpp"
 #include "router/app_router.hpp"
 #include "api/api_service.hpp"
@@ -108,7 +108,7 @@ void PrivacyPageState::showFailure(QString text) {
 QString PrivacyPageState::title() const { return postTitle_.value_or(QStringLiteral("Privacy")); }
 
 QString PrivacyPageState::bodyHtml() const {
-    return postContent_ ? kArticleStyle + withoutLoadedResources(*postContent_) : QString();
+    return postContent_ ? kArticleStyle + rewrittenArticle(*postContent_) : QString();
 }
 
 QString PrivacyPageState::bodyText() const {

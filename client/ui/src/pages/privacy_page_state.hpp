@@ -57,8 +57,8 @@ public:
 
     // The article's own title; "Privacy" (in every language) while there is none.
     QString title() const;
-    // The body with the page's style rules, for a renderer of plain rich text, without anything that
-    // the renderer would load; empty without a body.
+    // The page's style rules and the body written anew from the allowlist of article markup, for
+    // the rich-text renderer, which finds nothing in it to load; empty without a body.
     QString bodyHtml() const;
     // The body as the renderer lays it out, without its markup: what a screen reader reads.
     QString bodyText() const;

@@ -247,6 +247,10 @@ TEST_P(PageScreenshotTest, ArticleBodiesShowTheirTextAndLoadNothing) {
             .arg(bait.fileUrl()),
         QStringLiteral(R"(<script>document.write("gone")</script>)"),
         QStringLiteral(R"(<a href="%1">a link</a>)").arg(bait.fileUrl()),
+        // The renderer ends a style element at any end tag that closes something, and reads
+        // the rules after a look-alike as a style sheet; the device would be read without end.
+        QStringLiteral(R"(<style>p{}</stylex>p{background-image:url(file:///dev/zero)}</style>)"),
+        QStringLiteral(R"(<style>p{}</style2>p{background:url(%1)}</p><p>x</p></style>)").arg(bait.pipeUrl()),
     };
     for (const QString& row : rows) {
         SCOPED_TRACE(row.toStdString());

@@ -6,11 +6,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
+#include <random>
 
 #include "canned_http_server.hpp"
 #include "event_loop.hpp"
 #include "fake_web_api.hpp"
-#include "pages/article_markup.hpp"
+#include "pages/article/article_markup.hpp"
 #include "pages/privacy_page_state.hpp"
 #include "pushed_page_fixture.hpp"
 
@@ -123,32 +124,108 @@ protected:
     }
 };
 
+// The article's body as the page hands it to the renderer, laid out and painted as the page's
+// text item does; what the renderer asked for is in `asked`.
+void render(NotingDocument& document, const QString& body, QImage& canvas) {
+    document.setHtml(body);
+    document.setTextWidth(canvas.width());
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    document.drawContents(&painter);
+}
+
+// Bodies that would make the renderer load something if it were handed them as they are; each
+// shows the word "Words". The renderer ends a style element at the next end tag of any name that
+// closes something, so the rule after a look-alike end tag is read as a style sheet; a browser
+// reads on to "</style>", and to the end when there is none.
+const char* const kLoadingBodies[] = {
+    R"html(<style>p{}</stylex>p{background-image:url(file:///dev/zero)}</style><p>Words</p>)html",
+    R"html(<style>p{}</style2>p{background-image:url(pic.png)}</p><p>x</p></style><p>Words</p>)html",
+    R"html(<style>p{}</stylex>p{background:url(pic.png)}</style><p>Words</p>)html",
+    R"html(<STYLE type="text/css">p{}</Style >p{background:url(pic.png)}</STYLE><p>Words</p>)html",
+    R"html(<p style="background: url(pic.png)">Words</p><p style="background-image:url&#40;pic.png)">x</p>)html",
+    R"html(<p style="color: red; background-image: u\rl(pic.png)">Words</p>)html",
+    R"html(<!-- <img src="pic.png"> -->Words<!-- -- > <img src=pic.png> -->)html",
+    R"html(&lt;img src="pic.png"&gt;<p title="&quot;><img src=pic.png>">Words</p>)html",
+    R"html(<p>Words</p><img src="file:///dev/zero">)html",
+    R"html(<IMG SRC='pic.png'>Words)html",
+    R"html(< img src=pic.png>Words)html",
+    R"html(<img alt=">" src="pic.png">Words)html",
+    R"html(<<img>img src="pic.png">Words)html",
+    R"html(Words<img src="pic.png")html",
+    R"html(<link rel="stylesheet" href="sheet.css"><p>Words</p>)html",
+    R"html(<style>@import url(sheet.css);</style><p>Words</p>)html",
+    R"html(<body background="pic.png"><p>Words</p></body>)html",
+    R"html(<table background="pic.png"><tr><td background="pic.png">Words</td></tr></table>)html",
+    R"html(<p style="background-image: url(pic.png)">Words</p>)html",
+    R"html(<a href="file:///etc/passwd">Words</a><script>document.write('<img src=pic.png>')</script>)html",
+};
+
 TEST(ArticleMarkupTest, TheRendererLoadsNothingAndStillShowsTheWords) {
-    const char* const bodies[] = {
-        R"html(<p>Words</p><img src="file:///dev/zero">)html",
-        R"html(<IMG SRC='pic.png'>Words)html",
-        R"html(< img src=pic.png>Words)html",
-        R"html(<img alt=">" src="pic.png">Words)html",
-        R"html(<<img>img src="pic.png">Words)html",
-        R"html(Words<img src="pic.png")html",
-        R"html(<link rel="stylesheet" href="sheet.css"><p>Words</p>)html",
-        R"html(<style>@import url(sheet.css);</style><p>Words</p>)html",
-        R"html(<body background="pic.png"><p>Words</p></body>)html",
-        R"html(<table background="pic.png"><tr><td background="pic.png">Words</td></tr></table>)html",
-        R"html(<p style="background-image: url(pic.png)">Words</p>)html",
-        R"html(<a href="file:///etc/passwd">Words</a><script>document.write('<img src=pic.png>')</script>)html",
-    };
-    for (const char* body : bodies) {
-        SCOPED_TRACE(body);
+    // Tables nested in tables take the renderer twice as long with each level.
+    const QString nestedTables = QStringLiteral("<table><tr><td>").repeated(30) + QStringLiteral("Words");
+    QStringList bodies{nestedTables};
+    for (const char* body : kLoadingBodies) {
+        bodies.append(QString::fromUtf8(body));
+    }
+    QImage canvas(400, 300, QImage::Format_ARGB32);
+    for (const QString& body : bodies) {
+        SCOPED_TRACE(body.left(200).toStdString());
         NotingDocument document;
-        document.setHtml(withoutLoadedResources(QString::fromUtf8(body)));
-        // Laid out and painted, as the page's text item does.
-        QImage canvas(400, 300, QImage::Format_ARGB32);
-        QPainter painter(&canvas);
-        document.setTextWidth(400);
-        document.drawContents(&painter);
+        render(document, rewrittenArticle(body), canvas);
         EXPECT_EQ(document.asked, QStringList());
         EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("Words"))) << document.toPlainText().toStdString();
+    }
+}
+
+// Random joins of pieces of the bodies above: tags cut anywhere, quotes, "url(", look-alike end
+// tags, references and comments in orders that no row has.
+TEST(ArticleMarkupTest, NoJoinOfLoadingPiecesMakesTheRendererLoad) {
+    const unsigned firstSeed = 1;
+    const unsigned bodies = 10000;
+    QImage canvas(200, 100, QImage::Format_ARGB32);
+    for (unsigned seed = firstSeed; seed < firstSeed + bodies; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](std::size_t below) {
+            return std::uniform_int_distribution<std::size_t>(0, below - 1)(random);
+        };
+        QString body;
+        for (std::size_t pieces = 1 + pick(8); pieces > 0; --pieces) {
+            const QString row = QString::fromUtf8(kLoadingBodies[pick(std::size(kLoadingBodies))]);
+            const qsizetype from = pick(4) == 0 ? 0 : qsizetype(pick(row.size()));
+            body += row.mid(from, pick(4) == 0 ? row.size() : qsizetype(1 + pick(24)));
+        }
+        NotingDocument document;
+        render(document, rewrittenArticle(body), canvas);
+        ASSERT_EQ(document.asked, QStringList()) << "seed " << seed << ": " << body.toStdString();
+    }
+}
+
+// Articles as the web site writes them look the same written anew as they would as they stand.
+TEST(ArticleMarkupTest, ArticlesLookAsTheyWereWritten) {
+    const char* const articles[] = {
+        R"html(<h1>Privacy</h1><p>We keep <b>little</b>, <strong>very</strong> <i>little</i> and <em>less</em>.</p>
+<h2 style="text-align: center;">Contact</h2><p align="right"><a href="https://example.com/contact">Write to us</a></p>
+<ul><li>One<li>Two</ul><ol><li><p>First</p></li><li>Second</li></ol><hr><p>&copy; 2024 &mdash; &lt;us&gt; &amp; &#x41;&#66;</p>)html",
+        R"html(<p style="color:#c00;font-weight:bold">Red</p><p><span style="color: rgb(0, 128, 0); background-color: #eee">Green</span>
+<font color="blue" size="5">Blue</font> <u>under</u> <s>struck</s> x<sub>2</sub> y<sup>3</sup></p>
+<p style="margin-left: 20px; font-size: 18px; font-style: italic; text-decoration: underline">Set off</p>
+<blockquote><p>Quoted</p></blockquote><pre>  two  spaces
+kept</pre><p>Run <code>this</code>.<br>Next line</p><div align="center">Centred</div>)html",
+        R"html(<table border="1" cellpadding="4" width="100%"><thead><tr><th>Name</th><th>Licence</th></tr></thead>
+<tbody><tr><td>Qt</td><td align="right">LGPL</td></tr><tr><td colspan="2" bgcolor="#ffeeee">Both</td></tr></tbody></table>
+<h3>Notes</h3><p>One<p>Two<dl><dt>Term<dd>Meaning</dl>)html",
+    };
+    for (const char* article : articles) {
+        SCOPED_TRACE(article);
+        QImage asWritten(480, 640, QImage::Format_ARGB32);
+        QImage asItStands(asWritten.size(), asWritten.format());
+        NotingDocument rewritten;
+        NotingDocument original;
+        render(rewritten, rewrittenArticle(QString::fromUtf8(article)), asWritten);
+        render(original, QString::fromUtf8(article), asItStands);
+        EXPECT_EQ(rewritten.toPlainText(), original.toPlainText());
+        EXPECT_TRUE(asWritten == asItStands) << rewrittenArticle(QString::fromUtf8(article)).toStdString();
     }
 }
 

@@ -1,0 +1,212 @@
+#include "pages/article/article_allowlist.hpp"
+
+#include <QStringList>
+#include <algorithm>
+
+#include "pages/article/style_values.hpp"
+
+namespace halvane::ui {
+
+namespace {
+
+constexpr AllowedElement kElements[] = {
+    {u"a"}, {u"address"}, {u"b"}, {u"big"}, {u"blockquote"}, {u"br", true}, {u"caption"}, {u"center"}, {u"cite"},
+    {u"code"}, {u"dd"}, {u"del"}, {u"dfn"}, {u"div"}, {u"dl"}, {u"dt"}, {u"em"}, {u"font"}, {u"h1"}, {u"h2"},
+    {u"h3"}, {u"h4"}, {u"h5"}, {u"h6"}, {u"hr", true}, {u"i"}, {u"kbd"}, {u"li"}, {u"ol"}, {u"p"}, {u"pre"}, {u"s"},
+    {u"samp"}, {u"small"}, {u"span"}, {u"strike"}, {u"strong"}, {u"sub"}, {u"sup"}, {u"table"}, {u"tbody"}, {u"td"},
+    {u"tfoot"}, {u"th"}, {u"thead"}, {u"tr"}, {u"tt"}, {u"u"}, {u"ul"}, {u"var"},
+};
+
+constexpr QStringView kDroppedWithContents[] = {u"head", u"script", u"style", u"title"};
+
+std::optional<QString> anyText(QStringView text) { return text.toString(); }
+
+std::optional<QString> alignment(QStringView text) {
+    return keywordValue(text, {u"left", u"right", u"center", u"justify"});
+}
+
+std::optional<QString> verticalAlignment(QStringView text) {
+    return keywordValue(text, {u"top", u"middle", u"bottom", u"baseline"});
+}
+
+std::optional<QString> span(QStringView text) { return wholeNumberValue(text, 1, 1000); }
+
+std::optional<QString> tableSpacing(QStringView text) { return wholeNumberValue(text, 0, 1000); }
+
+// A width in pixels or a percentage, as attributes give it.
+std::optional<QString> attributeWidth(QStringView text) {
+    const QStringView value = text.trimmed();
+    const bool percent = value.endsWith(u'%');
+    std::optional<QString> number = wholeNumberValue(percent ? value.chopped(1) : value, 0, 100000);
+    if (number && percent) {
+        *number += u'%';
+    }
+    return number;
+}
+
+std::optional<QString> fontSize(QStringView text) {
+    const QStringView value = text.trimmed();
+    const bool relative = value.startsWith(u'+') || value.startsWith(u'-');
+    std::optional<QString> size = wholeNumberValue(relative ? value.mid(1) : value, 1, 7);
+    if (size && relative) {
+        size->prepend(value.front());
+    }
+    return size;
+}
+
+// The numbering of an ordered list: its case matters.
+std::optional<QString> orderedListType(QStringView text) {
+    for (QStringView type : {u"1", u"a", u"A", u"i", u"I"}) {
+        if (text.trimmed() == type) {
+            return type.toString();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> unorderedListType(QStringView text) {
+    return keywordValue(text, {u"disc", u"circle", u"square"});
+}
+
+struct AttributeRule {
+    QStringView name;
+    QStringView elements;  // between spaces
+    ValueReader read;
+};
+
+const AttributeRule kAttributes[] = {
+    {u"href", u" a ", anyText},  // a link shows as one and does nothing
+    {u"align", u" p div h1 h2 h3 h4 h5 h6 table caption tr td th ", alignment},
+    {u"valign", u" tr td th ", verticalAlignment},
+    {u"colspan", u" td th ", span},
+    {u"rowspan", u" td th ", span},
+    {u"width", u" table td th ", attributeWidth},
+    {u"border", u" table ", tableSpacing},
+    {u"cellspacing", u" table ", tableSpacing},
+    {u"cellpadding", u" table ", tableSpacing},
+    {u"bgcolor", u" table tr td th ", colourValue},
+    {u"color", u" font ", colourValue},
+    {u"size", u" font ", fontSize},
+    {u"type", u" ol ", orderedListType},
+    {u"type", u" ul ", unorderedListType},
+    {u"start", u" ol ", [](QStringView text) { return wholeNumberValue(text, 0, 1000000); }},
+};
+
+std::optional<QString> margin(QStringView text) {
+    return text.trimmed().compare(u"auto", Qt::CaseInsensitive) == 0 ? QStringLiteral("auto") : lengthValue(text);
+}
+
+std::optional<QString> textDecorationLine(QStringView text) {
+    return keywordValue(text, {u"none", u"underline", u"overline", u"line-through"});
+}
+
+struct PropertyRule {
+    QStringView name;
+    QStringView writtenName;  // empty: its own
+    ValueReader read;
+};
+
+const PropertyRule kProperties[] = {
+    {u"color", {}, colourValue},
+    {u"background-color", {}, colourValue},
+    {u"background", u"background-color", colourValue},  // only a plain colour
+    {u"font-weight", {},
+     [](QStringView text) {
+         std::optional<QString> weight = keywordValue(text, {u"normal", u"bold", u"bolder", u"lighter"});
+         return weight ? weight : wholeNumberValue(text, 1, 1000);
+     }},
+    {u"font-style", {}, [](QStringView text) { return keywordValue(text, {u"normal", u"italic", u"oblique"}); }},
+    {u"font-size", {},
+     [](QStringView text) {
+         std::optional<QString> size = keywordValue(text, {u"xx-small", u"x-small", u"small", u"medium", u"large",
+                                                           u"x-large", u"xx-large", u"smaller", u"larger"});
+         return size ? size : positiveLengthValue(text);
+     }},
+    {u"text-align", {},
+     [](QStringView text) { return keywordValue(text, {u"left", u"right", u"center", u"justify", u"start", u"end"}); }},
+    {u"text-decoration", {}, [](QStringView text) { return valueList(text, textDecorationLine, 3); }},
+    {u"text-indent", {}, lengthValue},
+    {u"line-height", {},
+     [](QStringView text) {
+         std::optional<QString> height = keywordValue(text, {u"normal"});
+         height = height ? height : numberValue(text);
+         return height ? height : positiveLengthValue(text);
+     }},
+    {u"vertical-align", {},
+     [](QStringView text) {
+         return keywordValue(text, {u"baseline", u"sub", u"super", u"middle", u"top", u"bottom", u"text-top",
+                                    u"text-bottom"});
+     }},
+    {u"margin", {}, [](QStringView text) { return valueList(text, margin, 4); }},
+    {u"margin-top", {}, margin},
+    {u"margin-right", {}, margin},
+    {u"margin-bottom", {}, margin},
+    {u"margin-left", {}, margin},
+    {u"padding", {}, [](QStringView text) { return valueList(text, positiveLengthValue, 4); }},
+    {u"padding-top", {}, positiveLengthValue},
+    {u"padding-right", {}, positiveLengthValue},
+    {u"padding-bottom", {}, positiveLengthValue},
+    {u"padding-left", {}, positiveLengthValue},
+    {u"width", {}, positiveLengthValue},
+    {u"white-space", {},
+     [](QStringView text) { return keywordValue(text, {u"normal", u"pre", u"nowrap", u"pre-wrap", u"pre-line"}); }},
+    {u"list-style-type", {},
+     [](QStringView text) {
+         return keywordValue(text, {u"disc", u"circle", u"square", u"decimal", u"lower-alpha", u"upper-alpha",
+                                    u"lower-roman", u"upper-roman", u"none"});
+     }},
+};
+
+}  // namespace
+
+const AllowedElement* allowedElement(QStringView name) {
+    const auto* found = std::find_if(std::begin(kElements), std::end(kElements),
+                                     [&](const AllowedElement& e) { return e.name == name; });
+    return found == std::end(kElements) ? nullptr : found;
+}
+
+bool droppedWithContents(QStringView name) {
+    return std::find(std::begin(kDroppedWithContents), std::end(kDroppedWithContents), name) !=
+           std::end(kDroppedWithContents);
+}
+
+std::optional<QString> allowedAttributeValue(QStringView element, QStringView attribute, QStringView value) {
+    if (attribute == u"style") {
+        QString style = rebuiltStyle(value);
+        return style.isEmpty() ? std::nullopt : std::optional<QString>(std::move(style));
+    }
+    const QString listed = QLatin1Char(' ') + element.toString() + QLatin1Char(' ');
+    for (const AttributeRule& rule : kAttributes) {
+        if (rule.name == attribute && rule.elements.contains(listed)) {
+            return rule.read(value);
+        }
+    }
+    return std::nullopt;
+}
+
+QString rebuiltStyle(QStringView declarations) {
+    QStringList written;
+    for (QStringView declaration : declarations.split(u';')) {
+        const qsizetype colon = declaration.indexOf(u':');
+        if (colon < 0) {
+            continue;
+        }
+        const QString name = declaration.first(colon).trimmed().toString().toLower();
+        QStringView value = declaration.sliced(colon + 1).trimmed();
+        if (value.endsWith(u"!important", Qt::CaseInsensitive)) {
+            value.chop(qsizetype(std::char_traits<char16_t>::length(u"!important")));
+        }
+        for (const PropertyRule& rule : kProperties) {
+            if (rule.name != name) {
+                continue;
+            }
+            if (const std::optional<QString> read = rule.read(value)) {
+                written.append((rule.writtenName.isEmpty() ? rule.name : rule.writtenName).toString() +
+                               QStringLiteral(": ") + *read);
+            }
+        }
+    }
+    return written.join(QStringLiteral("; "));
+}
+
+}  // namespace halvane::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace halvane::ui {
+
+// What an article may hand the rich-text renderer: the elements, their attributes and the style
+// properties that articles use to lay out text, each attribute and property with values of its
+// own kind. None of them makes the renderer load anything.
+
+struct AllowedElement {
+    QStringView name;
+    bool isVoid = false;  // has no contents and no end tag
+};
+
+// The element of that name (lower case) on the list, or nothing.
+const AllowedElement* allowedElement(QStringView name);
+
+// Elements that are left out together with everything inside them.
+bool droppedWithContents(QStringView name);
+
+// The value of an attribute of an element on the list, as it is written: nothing when the
+// attribute is not on the list for that element or its value is not of its kind. The style
+// attribute is written anew from its declarations (rebuiltStyle).
+std::optional<QString> allowedAttributeValue(QStringView element, QStringView attribute, QStringView value);
+
+// The declarations of a style attribute whose properties are on the list and whose values are of
+// their kind, written anew ("color: #ff0000; margin-top: 2px"); empty when none is.
+QString rebuiltStyle(QStringView declarations);
+
+}  // namespace halvane::ui

@@ -1,0 +1,256 @@
+#include "pages/article/markup_reader.hpp"
+
+#include "pages/article/html_entities.hpp"
+
+namespace halvane::ui {
+
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isHexDigit(QChar c) { return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool isMarkupSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+
+// Elements whose contents a browser does not read as markup, and whether references count in them.
+struct RawTextElement {
+    QStringView name;
+    bool decoded;
+};
+constexpr RawTextElement kRawTextElements[] = {
+    {u"script", false}, {u"style", false}, {u"title", true}, {u"textarea", true}};
+
+// The number that the digits stand for, or nothing past the last character.
+std::optional<char32_t> codePoint(QStringView digits, int base) {
+    char32_t value = 0;
+    for (QChar c : digits) {
+        const int digit = isAsciiDigit(c) ? c.unicode() - u'0' : (c.toLower().unicode() - u'a' + 10);
+        value = value * base + digit;
+        if (value > 0x10FFFF) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+// The character that a numeric reference names; a browser shows a null, a surrogate half or a
+// number past the last character as the replacement character.
+char32_t numericCharacter(QStringView digits, int base) {
+    const std::optional<char32_t> value = codePoint(digits, base);
+    if (!value || *value == 0 || (*value >= 0xD800 && *value <= 0xDFFF)) {
+        return kReplacementCharacter;
+    }
+    return *value;
+}
+
+}  // namespace
+
+QString decodedReferences(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype amp = text.indexOf(u'&', i);
+        if (amp < 0) {
+            out += text.mid(i);
+            break;
+        }
+        out += text.mid(i, amp - i);
+        qsizetype at = amp + 1;
+        std::optional<char32_t> character;
+        if (at < text.size() && text[at] == u'#') {
+            const bool hex = at + 1 < text.size() && (text[at + 1] == u'x' || text[at + 1] == u'X');
+            at += hex ? 2 : 1;
+            const qsizetype digitsStart = at;
+            while (at < text.size() && (hex ? isHexDigit(text[at]) : isAsciiDigit(text[at]))) {
+                ++at;
+            }
+            if (at > digitsStart) {
+                character = numericCharacter(text.mid(digitsStart, at - digitsStart), hex ? 16 : 10);
+            }
+        } else {
+            const qsizetype nameStart = at;
+            while (at < text.size() && (isAsciiLetter(text[at]) || isAsciiDigit(text[at]))) {
+                ++at;
+            }
+            character = namedCharacter(text.mid(nameStart, at - nameStart));
+        }
+        if (!character) {
+            out += u'&';
+            i = amp + 1;
+            continue;
+        }
+        if (at < text.size() && text[at] == u';') {
+            ++at;
+        }
+        const char32_t unit[] = {*character};
+        out += QString::fromUcs4(unit, 1);
+        i = at;
+    }
+    return out;
+}
+
+std::optional<MarkupToken> MarkupReader::next() {
+    if (!rawTextOf_.isEmpty()) {
+        MarkupToken contents = readRawText();
+        if (!contents.text.isEmpty()) {
+            return contents;
+        }
+    }
+    while (at_ < markup_.size()) {
+        if (markup_[at_] != u'<') {
+            return readText();
+        }
+        const QStringView rest = markup_.mid(at_);
+        if (rest.startsWith(u"<!--")) {
+            at_ += 4;
+            skipPast(u"-->");
+            continue;
+        }
+        const QChar first = rest.size() > 1 ? rest[1] : QChar();
+        const QChar second = rest.size() > 2 ? rest[2] : QChar();
+        if (isAsciiLetter(first) || (first == u'/' && isAsciiLetter(second))) {
+            return readTag();
+        }
+        if (first == u'/' || first == u'!' || first == u'?') {
+            // "</>" is nothing; the others are read as comments up to the next '>'.
+            at_ += 2;
+            skipPast(u">");
+            continue;
+        }
+        return readText();
+    }
+    return std::nullopt;
+}
+
+MarkupToken MarkupReader::readText() {
+    qsizetype end = markup_.indexOf(u'<', at_ + 1);
+    if (end < 0) {
+        end = markup_.size();
+    }
+    MarkupToken text{MarkupToken::Kind::Text, decodedReferences(markup_.mid(at_, end - at_)), {}};
+    at_ = end;
+    return text;
+}
+
+std::optional<MarkupToken> MarkupReader::readTag() {
+    MarkupToken tag;
+    qsizetype i = at_ + 1;
+    tag.kind = markup_[i] == u'/' ? MarkupToken::Kind::EndTag : MarkupToken::Kind::StartTag;
+    if (tag.kind == MarkupToken::Kind::EndTag) {
+        ++i;
+    }
+    const qsizetype nameStart = i;
+    while (i < markup_.size() && !isMarkupSpace(markup_[i]) && markup_[i] != u'/' && markup_[i] != u'>') {
+        ++i;
+    }
+    tag.text = markup_.mid(nameStart, i - nameStart).toString().toLower();
+    at_ = i;
+    if (!readAttributes(tag)) {
+        at_ = markup_.size();  // the input ends inside the tag, which a browser drops with the rest
+        return std::nullopt;
+    }
+    if (tag.kind == MarkupToken::Kind::StartTag) {
+        for (const RawTextElement& element : kRawTextElements) {
+            if (tag.text == element.name) {
+                rawTextOf_ = tag.text;
+                rawTextDecoded_ = element.decoded;
+            }
+        }
+    }
+    return tag;
+}
+
+// Reads up to and past the tag's '>'; false when the input ends first.
+bool MarkupReader::readAttributes(MarkupToken& tag) {
+    while (true) {
+        skipSpaces();
+        if (at_ >= markup_.size()) {
+            return false;
+        }
+        if (markup_[at_] == u'>') {
+            ++at_;
+            return true;
+        }
+        if (markup_[at_] == u'/') {  // "<br/>": which elements are empty, the allowlist says
+            ++at_;
+            continue;
+        }
+        const qsizetype nameStart = at_++;  // a name may start with '='
+        while (at_ < markup_.size() && !isMarkupSpace(markup_[at_]) && markup_[at_] != u'/' && markup_[at_] != u'>' &&
+               markup_[at_] != u'=') {
+            ++at_;
+        }
+        MarkupAttribute attribute{markup_.mid(nameStart, at_ - nameStart).toString().toLower(), {}};
+        skipSpaces();
+        if (at_ < markup_.size() && markup_[at_] == u'=') {
+            ++at_;
+            std::optional<QString> value = readAttributeValue();
+            if (!value) {
+                return false;
+            }
+            attribute.value = std::move(*value);
+        }
+        tag.attributes.append(std::move(attribute));
+    }
+}
+
+std::optional<QString> MarkupReader::readAttributeValue() {
+    skipSpaces();
+    if (at_ >= markup_.size()) {
+        return std::nullopt;
+    }
+    const QChar quote = markup_[at_];
+    if (quote == u'"' || quote == u'\'') {
+        const qsizetype close = markup_.indexOf(quote, at_ + 1);
+        if (close < 0) {
+            return std::nullopt;
+        }
+        const QStringView value = markup_.mid(at_ + 1, close - at_ - 1);
+        at_ = close + 1;
+        return decodedReferences(value);
+    }
+    const qsizetype start = at_;
+    while (at_ < markup_.size() && !isMarkupSpace(markup_[at_]) && markup_[at_] != u'>') {
+        ++at_;
+    }
+    return decodedReferences(markup_.mid(start, at_ - start));
+}
+
+// The contents of a raw-text element: up to an end tag of its own name, or to the end.
+MarkupToken MarkupReader::readRawText() {
+    const QString endTag = QStringLiteral("</") + rawTextOf_;
+    qsizetype end = at_;
+    while (true) {
+        end = markup_.indexOf(endTag, end, Qt::CaseInsensitive);
+        if (end < 0) {
+            end = markup_.size();
+            break;
+        }
+        const qsizetype after = end + endTag.size();
+        if (after < markup_.size() &&
+            (isMarkupSpace(markup_[after]) || markup_[after] == u'/' || markup_[after] == u'>')) {
+            break;
+        }
+        ++end;
+    }
+    const QStringView contents = markup_.mid(at_, end - at_);
+    MarkupToken text{MarkupToken::Kind::Text, rawTextDecoded_ ? decodedReferences(contents) : contents.toString(), {}};
+    at_ = end;
+    rawTextOf_.clear();
+    return text;
+}
+
+void MarkupReader::skipSpaces() {
+    while (at_ < markup_.size() && isMarkupSpace(markup_[at_])) {
+        ++at_;
+    }
+}
+
+void MarkupReader::skipPast(QStringView end) {
+    const qsizetype found = markup_.indexOf(end, at_);
+    at_ = found < 0 ? markup_.size() : found + end.size();
+}
+
+}  // namespace halvane::ui
