@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
@@ -42,16 +41,6 @@ const QSize kWindowSize(482, 763);
 const QColor kNetworkFlagColour(0xDC, 0x26, 0x26);
 const QColor kAssetFlagTop(0x1D, 0x4E, 0xD8);  // tests/pages/data/asset_flag.png, compiled in
 constexpr int kImageReady = 1;                   // Image.Ready in QML
-
-QByteArray networkFlagPng() {
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(kNetworkFlagColour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
 
 // The frame of app.so on this build's state types: the screens come from app.so's resources.
 class ScreenWindow {
@@ -150,7 +139,7 @@ TEST_P(PageScreenshotTest, NodeSelectionWithAFlagOfEachKind) {
     // answer for the server.
     const QString imagePath = QStringLiteral("/flags/red_%1.png").arg(language());
     testing::CannedHttpServer images;
-    images.answerOk(imagePath.toUtf8(), "image/png", networkFlagPng());
+    images.answerOk(imagePath.toUtf8(), "image/png", testing::plainPng(kNetworkFlagColour));
     // The flag arrives late, as it may on a busy machine: the picture waits for it.
     images.setAnswerDelay(1s);
 
@@ -238,7 +227,7 @@ TEST_P(PageScreenshotTest, Article) {
 TEST_P(PageScreenshotTest, ArticleBodiesShowTheirTextAndLoadNothing) {
     testing::LocalBait bait(std::chrono::seconds(10));
     testing::CannedHttpServer images;
-    images.answerOk("/picture.png", "image/png", networkFlagPng());
+    images.answerOk("/picture.png", "image/png", testing::plainPng(kNetworkFlagColour));
     const QString rows[] = {
         QStringLiteral(R"(<img src="%1/picture.png">)").arg(images.baseUrl()),
         QStringLiteral(R"(<img src="file:///dev/zero">)"),

@@ -1,5 +1,7 @@
 #include "canned_http_server.hpp"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTimer>
 #include <QUrl>
 
@@ -12,6 +14,16 @@ QByteArray httpAnswer(int status, const QByteArray& reason, const QByteArray& co
     }
     answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     return answer;
+}
+
+QByteArray plainPng(const QColor& colour) {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 QByteArray CannedHttpServer::Request::header(const QByteArray& name) const {

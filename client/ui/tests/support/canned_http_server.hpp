@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -52,5 +53,8 @@ private:
 
 // Builds a complete HTTP/1.1 answer.
 QByteArray httpAnswer(int status, const QByteArray& reason, const QByteArray& contentType, const QByteArray& body);
+
+// A PNG picture of one colour, for a server to answer with: its pixels are easy to recognise.
+QByteArray plainPng(const QColor& colour);
 
 }  // namespace halvane::ui::testing

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QQmlComponent>
 #include <QQuickItem>
 
@@ -19,19 +18,9 @@ using namespace std::chrono_literals;
 
 const QColor kImageColour(0x16, 0xA3, 0x4A);
 
-QByteArray filledPng() {
-    QImage image(32, 32, QImage::Format_RGB32);
-    image.fill(kImageColour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 TEST(SettledPicture, WaitsForAnImageThatTheFrameItselfStartedLoading) {
     CannedHttpServer images;
-    images.answerOk("/late.png", "image/png", filledPng());
+    images.answerOk("/late.png", "image/png", plainPng(kImageColour));
     images.setAnswerDelay(500ms);
 
     WindowDriver driver;
