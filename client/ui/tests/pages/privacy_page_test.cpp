@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <random>
 
@@ -227,6 +228,143 @@ kept</pre><p>Run <code>this</code>.<br>Next line</p><div align="center">Centred<
         EXPECT_EQ(rewritten.toPlainText(), original.toPlainText());
         EXPECT_TRUE(asWritten == asItStands) << rewrittenArticle(QString::fromUtf8(article)).toStdString();
     }
+}
+
+// Markup that browsers read by the parsing rules of the web and the renderer reads its own way, or
+// that the rewrite once read unlike both. Where the renderer reads a body as browsers do, the
+// rewritten article looks and reads as the body does as it stands; where it does not, the
+// rewritten article reads as browsers show the body.
+TEST(ArticleMarkupTest, ArticlesReadAsBrowsersReadThem) {
+    struct Case {
+        const char* body;
+        const char16_t* browsersRead;  // nullptr: as the renderer reads the body
+    };
+    const Case cases[] = {
+        // References 128 to 159 as word processors mean them; the five that name nothing stay.
+        {R"html(<p>a&#150;b &#147;q&#148; &#133; &#128;&#x99; &#129;&#x9D;&#0144;</p>)html", nullptr},
+        {R"html(<html><head><meta charset="utf-8"><title>T</title><body><p>Article text</p></body></html>)html",
+         nullptr},
+        {R"html(<p>Hello</p></head><p>World</p>)html", nullptr},
+        {R"html(<p style="font-family: 'DejaVu Serif', serif">Serif</p><p style="font-family: Courier New, monospace">
+Code</p><p><font face="DejaVu Serif, serif">Face</font> <font face="monospace">mono</font></p>)html",
+         nullptr},
+        {R"html(<p>a</p><!-->b<p>Rest</p>)html", u"a\nb\nRest"},
+        {R"html(<p>a</p><!--->b<p>Rest</p>)html", u"a\nb\nRest"},
+        {R"html(a<!-- x --!>b<!-- y -- > z --->c<!---->d<!-- e --!-->f)html", u"abcdf"},
+        {R"html(<p>Hello</p><head><p>World</p>)html", u"Hello\nWorld"},
+        {R"html(<p>&copy2024 &lt3 &notit; &AMP;T &COPY; &parallel; &hellip x &amp</p>)html",
+         u"©2024 <3 ¬it; &T © ∥ &hellip x &"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        QImage asWritten(480, 320, QImage::Format_ARGB32);
+        QImage asItStands(asWritten.size(), asWritten.format());
+        NotingDocument rewritten;
+        NotingDocument original;
+        render(rewritten, rewrittenArticle(QString::fromUtf8(c.body)), asWritten);
+        if (c.browsersRead) {
+            EXPECT_EQ(rewritten.toPlainText(), QString::fromUtf16(c.browsersRead));
+            continue;
+        }
+        render(original, QString::fromUtf8(c.body), asItStands);
+        EXPECT_EQ(rewritten.toPlainText(), original.toPlainText());
+        EXPECT_TRUE(asWritten == asItStands) << rewrittenArticle(QString::fromUtf8(c.body)).toStdString();
+    }
+}
+
+// The character format at the end of the article's first block.
+QTextCharFormat firstFormat(const QString& body) {
+    NotingDocument document;
+    document.setHtml(rewrittenArticle(body));
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    return cursor.charFormat();
+}
+
+// In an attribute, browsers read a reference without ';' only where no letter, digit or '='
+// follows, so that a link's query stays as written.
+TEST(ArticleMarkupTest, ReferencesInALinkReadAsBrowsersReadThem) {
+    struct Case {
+        const char* href;
+        const char16_t* browsersRead;
+    };
+    const Case cases[] = {
+        {"?a=1&copy=2&lt3", u"?a=1&copy=2&lt3"},
+        {"?a=1&copy;=2&lt;3", u"?a=1©=2<3"},
+        {"?&copy.&amp", u"?©.&"},
+        {"?&notit;&notin;", u"?&notit;∉"},
+        {"?&#150;&#x41&#1114112;", u"?–A\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.href);
+        const QString body = QStringLiteral("<a href=\"%1\">link</a>").arg(QString::fromUtf8(c.href));
+        EXPECT_EQ(firstFormat(body).anchorHref(), QString::fromUtf16(c.browsersRead));
+    }
+}
+
+// A style's font-family and <font face> keep a list of family names, written anew; anything else
+// in their place is left out.
+TEST(ArticleMarkupTest, FontFamilyListsAreKeptAsBrowsersReadThem) {
+    struct Case {
+        QString body;
+        QStringList families;  // empty: left out
+    };
+    const auto styled = [](const QString& value) {
+        return QStringLiteral(R"(<span style="font-family: %1">x</span>)").arg(value);
+    };
+    const Case cases[] = {
+        {styled("'Courier New', Courier, monospace"), {"Courier New", "Courier", "monospace"}},
+        {styled("Times   New Roman , serif !important"), {"Times New Roman", "serif"}},
+        {styled(QStringLiteral("-apple-system, &quot;Segoe UI&quot;, 微软雅黑, ＭＳ Ｐゴシック")),
+         {"-apple-system", "Segoe UI", QStringLiteral("微软雅黑"), QStringLiteral("ＭＳ Ｐゴシック")}},
+        // The renderer would look for a family named with its quotes.
+        {R"(<font face="'Times New Roman', serif">x</font>)", {"Times New Roman", "serif"}},
+        {styled("url(pic.png)"), {}},
+        {styled("3D Font, serif"), {}},
+        {styled("Arial,, serif"), {}},
+        {styled("'Arial"), {}},
+        {styled("'Ari,al'"), {}},
+        {styled(R"(Ar\69 al)"), {}},
+        {styled("Arial, serif" + QStringLiteral(", Arial").repeated(42)), {}},
+        {R"(<font face="Arial; color: red">x</font>)", {}},
+        {R"(<font face="">x</font>)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        EXPECT_EQ(firstFormat(c.body).fontFamilies().toStringList(), c.families);
+    }
+}
+
+// The renderer searches the installed fonts for each list of families that it meets, and keeps the
+// formats that hold lists in a table it searches whole: ten thousand lists take it a minute. An
+// article names at most 48 families over its distinct lists; a list it repeats costs nothing more.
+TEST(ArticleMarkupTest, AnArticleNamesFewFontFamilies) {
+    const QStringList repeated{QStringLiteral("Georgia, serif"), QStringLiteral("monospace"),
+                               QStringLiteral("'Segoe UI', Arial, sans-serif")};
+    QString body;
+    for (int i = 0; i < 2000; ++i) {
+        body += QStringLiteral("<span style=\"font-family: F%1, serif\">w</span> ").arg(i);
+        body += QStringLiteral("<font face=\"%1\">r</font> ").arg(repeated[i % repeated.size()]);
+    }
+    NotingDocument document;
+    document.setHtml(rewrittenArticle(body));
+    QList<QStringList> lists;
+    for (const QTextFormat& format : document.allFormats()) {
+        const QStringList families = format.toCharFormat().fontFamilies().toStringList();
+        if (!families.isEmpty() && !lists.contains(families)) {
+            lists.append(families);
+        }
+    }
+    qsizetype names = 0;
+    for (const QStringList& families : lists) {
+        names += families.size();
+    }
+    EXPECT_LE(names, 48);
+    EXPECT_GT(lists.size(), repeated.size());
+    EXPECT_TRUE(lists.contains(QStringList{"F0", "serif"}));
+    // The last span repeats the second list, after the distinct ones have used up what is left.
+    const QTextCursor last = document.find(QStringLiteral("r"), document.characterCount(), QTextDocument::FindBackward);
+    EXPECT_EQ(last.charFormat().fontFamilies().toStringList(), QStringList{"monospace"});
 }
 
 TEST(PrivacyPageLeaving, BackDuringTheLoadLeavesAtOnce) {

@@ -17,7 +17,9 @@ constexpr AllowedElement kElements[] = {
     {u"tfoot"}, {u"th"}, {u"thead"}, {u"tr"}, {u"tt"}, {u"u"}, {u"ul"}, {u"var"},
 };
 
-constexpr QStringView kDroppedWithContents[] = {u"head", u"script", u"style", u"title"};
+// The head element is not among them: a browser shows what a body puts in one, and what a head
+// holds otherwise is dropped here anyway.
+constexpr QStringView kDroppedWithContents[] = {u"script", u"style", u"title"};
 
 std::optional<QString> anyText(QStringView text) { return text.toString(); }
 
@@ -170,10 +172,14 @@ bool droppedWithContents(QStringView name) {
            std::end(kDroppedWithContents);
 }
 
-std::optional<QString> allowedAttributeValue(QStringView element, QStringView attribute, QStringView value) {
+std::optional<QString> allowedAttributeValue(QStringView element, QStringView attribute, QStringView value,
+                                             ArticleFontFamilies& fontFamilies) {
     if (attribute == u"style") {
-        QString style = rebuiltStyle(value);
+        QString style = rebuiltStyle(value, fontFamilies);
         return style.isEmpty() ? std::nullopt : std::optional<QString>(std::move(style));
+    }
+    if (attribute == u"face" && element == u"font") {
+        return fontFamilies.faceValue(value);
     }
     const QString listed = QLatin1Char(' ') + element.toString() + QLatin1Char(' ');
     for (const AttributeRule& rule : kAttributes) {
@@ -184,7 +190,7 @@ std::optional<QString> allowedAttributeValue(QStringView element, QStringView at
     return std::nullopt;
 }
 
-QString rebuiltStyle(QStringView declarations) {
+QString rebuiltStyle(QStringView declarations, ArticleFontFamilies& fontFamilies) {
     QStringList written;
     for (QStringView declaration : declarations.split(u';')) {
         const qsizetype colon = declaration.indexOf(u':');
@@ -195,6 +201,12 @@ QString rebuiltStyle(QStringView declarations) {
         QStringView value = declaration.sliced(colon + 1).trimmed();
         if (value.endsWith(u"!important", Qt::CaseInsensitive)) {
             value.chop(qsizetype(std::char_traits<char16_t>::length(u"!important")));
+        }
+        if (name == u"font-family") {
+            if (const std::optional<QString> families = fontFamilies.styleValue(value)) {
+                written.append(QStringLiteral("font-family: ") + *families);
+            }
+            continue;
         }
         for (const PropertyRule& rule : kProperties) {
             if (rule.name != name) {

@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <optional>
 
+#include "pages/article/font_families.hpp"
+
 namespace halvane::ui {
 
 // What an article may hand the rich-text renderer: the elements, their attributes and the style
@@ -23,11 +25,13 @@ bool droppedWithContents(QStringView name);
 
 // The value of an attribute of an element on the list, as it is written: nothing when the
 // attribute is not on the list for that element or its value is not of its kind. The style
-// attribute is written anew from its declarations (rebuiltStyle).
-std::optional<QString> allowedAttributeValue(QStringView element, QStringView attribute, QStringView value);
+// attribute is written anew from its declarations (rebuiltStyle). Font family lists count
+// against what the article may still name.
+std::optional<QString> allowedAttributeValue(QStringView element, QStringView attribute, QStringView value,
+                                             ArticleFontFamilies& fontFamilies);
 
 // The declarations of a style attribute whose properties are on the list and whose values are of
 // their kind, written anew ("color: #ff0000; margin-top: 2px"); empty when none is.
-QString rebuiltStyle(QStringView declarations);
+QString rebuiltStyle(QStringView declarations, ArticleFontFamilies& fontFamilies);
 
 }  // namespace halvane::ui

@@ -74,7 +74,8 @@ public:
             if (written.contains(attribute.name)) {
                 continue;
             }
-            const std::optional<QString> value = allowedAttributeValue(element->name, attribute.name, attribute.value);
+            const std::optional<QString> value =
+                allowedAttributeValue(element->name, attribute.name, attribute.value, fontFamilies_);
             if (value) {
                 written.append(attribute.name);
                 out_ += u' ';
@@ -166,6 +167,7 @@ private:
 
     QString out_;
     std::vector<QStringView> open_;  // names from the allowlist
+    ArticleFontFamilies fontFamilies_;
 };
 
 }  // namespace

@@ -1,12 +1,22 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <optional>
 
 namespace halvane::ui {
 
-// The character that a named character reference stands for ("amp" for "&amp;"), from the set
-// that markup of the web has long used and that Qt's own importer knows; nothing for other names.
-std::optional<char32_t> namedCharacter(QStringView name);
+// A named character reference as a browser reads it, from the set that markup of the web has long
+// used and that Qt's own importer knows.
+struct NamedReference {
+    QString characters;
+    qsizetype length = 0;     // of the name as read, with its ';' when it has one
+    bool terminated = false;  // ended by ';'
+};
+
+// The reference whose name starts `text` (what follows an '&'): a name of the set followed by
+// ';', or else the longest of the names that browsers read without one ("&copy2024" is "©2024",
+// "&notit;" is "¬it;"). Nothing for other names.
+std::optional<NamedReference> namedReference(QStringView text);
 
 }  // namespace halvane::ui

@@ -34,19 +34,31 @@ std::optional<char32_t> codePoint(QStringView digits, int base) {
     return value;
 }
 
-// The character that a numeric reference names; a browser shows a null, a surrogate half or a
-// number past the last character as the replacement character.
+// What the references 128 to 159 name: the characters of Windows-1252 at those places, which pages
+// pasted from word processors mean by them. The five places that code page leaves empty stay the
+// control characters.
+constexpr char16_t kWindows1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The character that a numeric reference names, as a browser reads it: a null, a surrogate half
+// or a number past the last character is the replacement character.
 char32_t numericCharacter(QStringView digits, int base) {
     const std::optional<char32_t> value = codePoint(digits, base);
     if (!value || *value == 0 || (*value >= 0xD800 && *value <= 0xDFFF)) {
         return kReplacementCharacter;
+    }
+    if (*value >= 0x80 && *value <= 0x9F) {
+        return kWindows1252[*value - 0x80];
     }
     return *value;
 }
 
 }  // namespace
 
-QString decodedReferences(QStringView text) {
+QString decodedReferences(QStringView text, ReferencesIn where) {
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
@@ -58,7 +70,7 @@ QString decodedReferences(QStringView text) {
         }
         out += text.mid(i, amp - i);
         qsizetype at = amp + 1;
-        std::optional<char32_t> character;
+        QString characters;
         if (at < text.size() && text[at] == u'#') {
             const bool hex = at + 1 < text.size() && (text[at + 1] == u'x' || text[at + 1] == u'X');
             at += hex ? 2 : 1;
@@ -67,25 +79,28 @@ QString decodedReferences(QStringView text) {
                 ++at;
             }
             if (at > digitsStart) {
-                character = numericCharacter(text.mid(digitsStart, at - digitsStart), hex ? 16 : 10);
+                const char32_t unit[] = {numericCharacter(text.mid(digitsStart, at - digitsStart), hex ? 16 : 10)};
+                characters = QString::fromUcs4(unit, 1);
+                if (at < text.size() && text[at] == u';') {
+                    ++at;
+                }
             }
-        } else {
-            const qsizetype nameStart = at;
-            while (at < text.size() && (isAsciiLetter(text[at]) || isAsciiDigit(text[at]))) {
-                ++at;
+        } else if (const std::optional<NamedReference> named = namedReference(text.mid(at))) {
+            // In an attribute, a name without ';' that runs on into letters, digits or '=' is part
+            // of the value, as in a link's query ("?a=1&copy=2").
+            const QChar after = at + named->length < text.size() ? text[at + named->length] : QChar();
+            if (named->terminated || where == ReferencesIn::Text ||
+                !(isAsciiLetter(after) || isAsciiDigit(after) || after == u'=')) {
+                characters = named->characters;
+                at += named->length;
             }
-            character = namedCharacter(text.mid(nameStart, at - nameStart));
         }
-        if (!character) {
+        if (characters.isEmpty()) {
             out += u'&';
             i = amp + 1;
             continue;
         }
-        if (at < text.size() && text[at] == u';') {
-            ++at;
-        }
-        const char32_t unit[] = {*character};
-        out += QString::fromUcs4(unit, 1);
+        out += characters;
         i = at;
     }
     return out;
@@ -105,7 +120,7 @@ std::optional<MarkupToken> MarkupReader::next() {
         const QStringView rest = markup_.mid(at_);
         if (rest.startsWith(u"<!--")) {
             at_ += 4;
-            skipPast(u"-->");
+            skipComment();
             continue;
         }
         const QChar first = rest.size() > 1 ? rest[1] : QChar();
@@ -129,7 +144,7 @@ MarkupToken MarkupReader::readText() {
     if (end < 0) {
         end = markup_.size();
     }
-    MarkupToken text{MarkupToken::Kind::Text, decodedReferences(markup_.mid(at_, end - at_)), {}};
+    MarkupToken text{MarkupToken::Kind::Text, decodedReferences(markup_.mid(at_, end - at_), ReferencesIn::Text), {}};
     at_ = end;
     return text;
 }
@@ -209,13 +224,13 @@ std::optional<QString> MarkupReader::readAttributeValue() {
         }
         const QStringView value = markup_.mid(at_ + 1, close - at_ - 1);
         at_ = close + 1;
-        return decodedReferences(value);
+        return decodedReferences(value, ReferencesIn::AttributeValue);
     }
     const qsizetype start = at_;
     while (at_ < markup_.size() && !isMarkupSpace(markup_[at_]) && markup_[at_] != u'>') {
         ++at_;
     }
-    return decodedReferences(markup_.mid(start, at_ - start));
+    return decodedReferences(markup_.mid(start, at_ - start), ReferencesIn::AttributeValue);
 }
 
 // The contents of a raw-text element: up to an end tag of its own name, or to the end.
@@ -236,7 +251,8 @@ MarkupToken MarkupReader::readRawText() {
         ++end;
     }
     const QStringView contents = markup_.mid(at_, end - at_);
-    MarkupToken text{MarkupToken::Kind::Text, rawTextDecoded_ ? decodedReferences(contents) : contents.toString(), {}};
+    MarkupToken text{MarkupToken::Kind::Text,
+                     rawTextDecoded_ ? decodedReferences(contents, ReferencesIn::Text) : contents.toString(), {}};
     at_ = end;
     rawTextOf_.clear();
     return text;
@@ -246,6 +262,24 @@ void MarkupReader::skipSpaces() {
     while (at_ < markup_.size() && isMarkupSpace(markup_[at_])) {
         ++at_;
     }
+}
+
+// From past "<!--" to past the comment's end: the first "-->" or "--!>". The dashes that open a
+// comment may be the ones that close it, so "<!-->" and "<!--->" are whole empty comments.
+void MarkupReader::skipComment() {
+    const QStringView rest = markup_.mid(at_);
+    if (rest.startsWith(u'>') || rest.startsWith(u"->")) {
+        at_ = markup_.indexOf(u'>', at_) + 1;
+        return;
+    }
+    for (qsizetype dashes = markup_.indexOf(u"--", at_); dashes >= 0; dashes = markup_.indexOf(u"--", dashes + 1)) {
+        const QStringView after = markup_.mid(dashes + 2);
+        if (after.startsWith(u'>') || after.startsWith(u"!>")) {
+            at_ = markup_.indexOf(u'>', dashes) + 1;
+            return;
+        }
+    }
+    at_ = markup_.size();
 }
 
 void MarkupReader::skipPast(QStringView end) {

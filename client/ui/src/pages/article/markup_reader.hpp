@@ -38,6 +38,7 @@ private:
     bool readAttributes(MarkupToken& tag);
     std::optional<QString> readAttributeValue();
     void skipSpaces();
+    void skipComment();
     void skipPast(QStringView end);
 
     QStringView markup_;
@@ -48,8 +49,12 @@ private:
     bool rawTextDecoded_ = false;
 };
 
-// Decodes the character references in `text` ("&lt;", "&#60;", "&#x3C;"); one that names no
-// character stays as written.
-QString decodedReferences(QStringView text);
+// Where references are read: in an attribute's value, a name without ';' that letters, digits or
+// '=' follow is not one.
+enum class ReferencesIn { Text, AttributeValue };
+
+// Decodes the character references in `text` ("&lt;", "&#60;", "&#x3C;", "&copy 2024") as a
+// browser does; one that names no character stays as written.
+QString decodedReferences(QStringView text, ReferencesIn where);
 
 }  // namespace halvane::ui
