@@ -76,6 +76,7 @@ namespace halvane::ui {
     X(settingsTabAdvanced, "Advanced", "高级") \
     X(settingsTabGeneral, "General", "通用") \
     X(settingsTabAccount, "Account", "账号") \
+    X(articleCut, "The rest of this article is too long to show.", "本文其余部分过长，无法显示。") \
 
 // Names that only a screen reader says, for controls that show a mark instead of a text: key,
 // English, Chinese.

@@ -3,7 +3,9 @@
 #include <QTextDocument>
 
 #include "app.hpp"
+#include "l10n/app_localizations.hpp"
 #include "pages/article/article_markup.hpp"
+#include "pages/article/text_runs.hpp"
 #include "models/json.hpp"
 #include "router/app_router.hpp"
 #include "api/api_service.hpp"
@@ -108,7 +110,17 @@ void PrivacyPageState::showFailure(QString text) {
 QString PrivacyPageState::title() const { return postTitle_.value_or(QStringLiteral("Privacy")); }
 
 QString PrivacyPageState::bodyHtml() const {
-    return postContent_ ? kArticleStyle + rewrittenArticle(*postContent_) : QString();
+    if (!postContent_) {
+        return QString();
+    }
+    const RewrittenArticle article = rewrittenArticle(*postContent_);
+    if (!article.cut) {
+        return kArticleStyle + article.markup;
+    }
+    static const AppLocalizations english(QLocale(QLocale::English, QLocale::UnitedStates));
+    const AppLocalizations& strings = frame_ ? frame_->localizations() : english;
+    return kArticleStyle + article.markup + QStringLiteral("<p><i>") + escaped(strings.articleCut(), false) +
+           QStringLiteral("</i></p>");
 }
 
 QString PrivacyPageState::bodyText() const {

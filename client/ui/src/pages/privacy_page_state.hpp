@@ -58,7 +58,9 @@ public:
     // The article's own title; "Privacy" (in every language) while there is none.
     QString title() const;
     // The page's style rules and the body written anew from the allowlist of article markup, for
-    // the rich-text renderer, which finds nothing in it to load; empty without a body.
+    // the rich-text renderer, which finds nothing in it to load and lays it out in a moment; where
+    // the body was too long for that, a line of the page's own says that the rest is left out.
+    // Empty without a body.
     QString bodyHtml() const;
     // The body as the renderer lays it out, without its markup: what a screen reader reads.
     QString bodyText() const;

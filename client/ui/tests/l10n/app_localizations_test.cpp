@@ -81,17 +81,18 @@ const Text kTexts[] = {
     {&AppLocalizations::copied, "Copied", "已复制"},
     {&AppLocalizations::settingsTabAdvanced, "Advanced", "高级"},
     {&AppLocalizations::settingsTabGeneral, "General", "通用"},
-    {&AppLocalizations::settingsTabAccount, "Account", "账号"},};
+    {&AppLocalizations::settingsTabAccount, "Account", "账号"},
+    {&AppLocalizations::articleCut, "The rest of this article is too long to show.", "本文其余部分过长，无法显示。"},};
 
 TEST(AppLocalizations, EveryTextInBothLanguages) {
-    static_assert(std::size(kTexts) == 68);
+    static_assert(std::size(kTexts) == 69);
     const AppLocalizations english(QLocale(QStringLiteral("en_US")));
     const AppLocalizations chinese(QLocale(QStringLiteral("zh_CN")));
     for (const Text& text : kTexts) {
         EXPECT_EQ((english.*text.getter)(), QString::fromUtf8(text.english));
         EXPECT_EQ((chinese.*text.getter)(), QString::fromUtf8(text.chinese));
     }
-    EXPECT_EQ(english.allTexts().size(), 68);
+    EXPECT_EQ(english.allTexts().size(), 69);
     EXPECT_EQ(chinese.allTexts().value(QStringLiteral("signIn")).toString(), QStringLiteral("登录账户"));
 }
 

@@ -240,6 +240,8 @@ TEST_P(PageScreenshotTest, ArticleBodiesShowTheirTextAndLoadNothing) {
         // the rules after a look-alike as a style sheet; the device would be read without end.
         QStringLiteral(R"(<style>p{}</stylex>p{background-image:url(file:///dev/zero)}</style>)"),
         QStringLiteral(R"(<style>p{}</style2>p{background:url(%1)}</p><p>x</p></style>)").arg(bait.pipeUrl()),
+        // A line height that the renderer would never finish laying out.
+        QStringLiteral(R"(<p style="line-height: 9999999px">a</p><p>Words</p>)"),
     };
     for (const QString& row : rows) {
         SCOPED_TRACE(row.toStdString());
@@ -260,6 +262,25 @@ TEST_P(PageScreenshotTest, ArticleBodiesShowTheirTextAndLoadNothing) {
     // Pictures on the web are not fetched either; the rows after the first one give a fetch the
     // time to arrive.
     EXPECT_EQ(images.requests().size(), 0);
+}
+
+// A body with more elements than the page lays out in a moment: what fits shows, and a line of the
+// page's own says that the rest is left out.
+TEST_P(PageScreenshotTest, ArticleTooLongToShowSaysSo) {
+    const QString body = QStringLiteral("<p>The first words.</p>") + QStringLiteral("<b></b>").repeated(60000) +
+                         QStringLiteral("<p>Never shown.</p>");
+    fake->setAnswer(QStringLiteral("/api/portal/Pages/read"), 200, QStringLiteral("application/json"),
+                    QJsonDocument(QJsonObject{{"code", 1}, {"data", QJsonObject{{"post_title", "T"},
+                                                                                 {"post_content", body}}}})
+                        .toJson());
+    showPrivacyPage(*screen.frame().router(), QStringLiteral("11"));
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.find(QStringLiteral("privacyBody")) != nullptr; }));
+    const QString shown = screen.find(QStringLiteral("privacyBody"))->property("text").toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("The first words.")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Never shown.")));
+    EXPECT_TRUE(shown.contains(screen.frame().localizations().articleCut()));
+    const std::expected<QImage, QString> cut = screen.picture(QStringLiteral("privacy_page_cut_%1.png").arg(language()));
+    ASSERT_TRUE(cut.has_value()) << cut.error().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, PageScreenshotTest, ::testing::Values("en_US", "zh_CN"));

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "canned_http_server.hpp"
+#include "costly_article_bodies.hpp"
 #include "event_loop.hpp"
 #include "fake_web_api.hpp"
 #include "pages/article/article_markup.hpp"
@@ -173,14 +174,25 @@ TEST(ArticleMarkupTest, TheRendererLoadsNothingAndStillShowsTheWords) {
     for (const QString& body : bodies) {
         SCOPED_TRACE(body.left(200).toStdString());
         NotingDocument document;
-        render(document, rewrittenArticle(body), canvas);
+        render(document, rewrittenArticle(body).markup, canvas);
         EXPECT_EQ(document.asked, QStringList());
         EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("Words"))) << document.toPlainText().toStdString();
     }
 }
 
+// Pieces that cost the renderer far more than they weigh: huge lengths, spans and cells outside
+// a table.
+const char* const kCostlyPieces[] = {
+    R"html(a<p style=margin-top:9999999px>b<p style="line-height: 9999999px">a</p><p>Words</p>)html",
+    R"html(<div style="margin-bottom: 999999em; line-height: 600000"><td style="padding: 9999999px">)html",
+    R"html(<table><tr><td colspan=1000>a<td colspan=1000>a<td colspan=1000>a<tr><td>b<tr><td>b<tr><td>b)html",
+    R"html(<tr><td rowspan=1000 colspan=1000>x<tr><td rowspan=1000 colspan=1000>x</table>)html",
+    R"html(<span style="font-size: .01pt">pt</span><br><br><br>&lt;&lt;&lt;xxxxxxxxxxxxxxxxxxxxxxxxx)html",
+};
+
 // Random joins of pieces of the bodies above: tags cut anywhere, quotes, "url(", look-alike end
-// tags, references and comments in orders that no row has.
+// tags, references and comments in orders that no row has. What is written loads nothing, and
+// lays out short of the renderer's limit with a bounded grid of cells, whatever the join.
 TEST(ArticleMarkupTest, NoJoinOfLoadingPiecesMakesTheRendererLoad) {
     const unsigned firstSeed = 1;
     const unsigned bodies = 10000;
@@ -192,13 +204,20 @@ TEST(ArticleMarkupTest, NoJoinOfLoadingPiecesMakesTheRendererLoad) {
         };
         QString body;
         for (std::size_t pieces = 1 + pick(8); pieces > 0; --pieces) {
-            const QString row = QString::fromUtf8(kLoadingBodies[pick(std::size(kLoadingBodies))]);
+            const std::size_t at = pick(std::size(kLoadingBodies) + std::size(kCostlyPieces));
+            const QString row = QString::fromUtf8(at < std::size(kLoadingBodies)
+                                                      ? kLoadingBodies[at]
+                                                      : kCostlyPieces[at - std::size(kLoadingBodies)]);
             const qsizetype from = pick(4) == 0 ? 0 : qsizetype(pick(row.size()));
             body += row.mid(from, pick(4) == 0 ? row.size() : qsizetype(1 + pick(24)));
         }
         NotingDocument document;
-        render(document, rewrittenArticle(body), canvas);
+        const QString written = rewrittenArticle(body).markup;
+        render(document, written, canvas);
         ASSERT_EQ(document.asked, QStringList()) << "seed " << seed << ": " << body.toStdString();
+        ASSERT_LE(written.size(), 8 * body.size() + 4096) << "seed " << seed;
+        ASSERT_LT(document.size().height(), 2'000'000) << "seed " << seed << ": " << body.toStdString();
+        ASSERT_LE(testing::tableCells(document.rootFrame()), 4000) << "seed " << seed << ": " << body.toStdString();
     }
 }
 
@@ -223,10 +242,35 @@ kept</pre><p>Run <code>this</code>.<br>Next line</p><div align="center">Centred<
         QImage asItStands(asWritten.size(), asWritten.format());
         NotingDocument rewritten;
         NotingDocument original;
-        render(rewritten, rewrittenArticle(QString::fromUtf8(article)), asWritten);
+        render(rewritten, rewrittenArticle(QString::fromUtf8(article)).markup, asWritten);
         render(original, QString::fromUtf8(article), asItStands);
         EXPECT_EQ(rewritten.toPlainText(), original.toPlainText());
-        EXPECT_TRUE(asWritten == asItStands) << rewrittenArticle(QString::fromUtf8(article)).toStdString();
+        EXPECT_TRUE(asWritten == asItStands) << rewrittenArticle(QString::fromUtf8(article)).markup.toStdString();
+    }
+}
+
+// Text inside a table but outside its cells shows before the table, as a browser shows it; the
+// renderer itself would drop it.
+TEST(ArticleMarkupTest, TextOutsideTheCellsOfATableShowsBeforeIt) {
+    const struct {
+        const char* body;
+        const char* asABrowserShowsIt;
+    } rows[] = {
+        {"A<table>B<tr>C<td>D</td></tr></table>E", "ABC<table><tr><td>D</td></tr></table>E"},
+        {"<table><tr><td>a<table>b<tr>c<td>d</table></td></tr></table>",
+         "<table><tr><td>abc<table><tr><td>d</td></tr></table></td></tr></table>"},
+        {"<p>x</p><table>\n<tr>\n<td>y</td>\n</tr>\n</table>", "<p>x</p><table><tr><td>y</td></tr></table>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.body);
+        QImage written(480, 200, QImage::Format_ARGB32);
+        QImage shown(written.size(), written.format());
+        NotingDocument rewritten;
+        NotingDocument browser;
+        render(rewritten, rewrittenArticle(QString::fromUtf8(row.body)).markup, written);
+        render(browser, QString::fromUtf8(row.asABrowserShowsIt), shown);
+        EXPECT_EQ(rewritten.toPlainText(), browser.toPlainText());
+        EXPECT_TRUE(written == shown) << rewrittenArticle(QString::fromUtf8(row.body)).markup.toStdString();
     }
 }
 
@@ -261,21 +305,21 @@ Code</p><p><font face="DejaVu Serif, serif">Face</font> <font face="monospace">m
         QImage asItStands(asWritten.size(), asWritten.format());
         NotingDocument rewritten;
         NotingDocument original;
-        render(rewritten, rewrittenArticle(QString::fromUtf8(c.body)), asWritten);
+        render(rewritten, rewrittenArticle(QString::fromUtf8(c.body)).markup, asWritten);
         if (c.browsersRead) {
             EXPECT_EQ(rewritten.toPlainText(), QString::fromUtf16(c.browsersRead));
             continue;
         }
         render(original, QString::fromUtf8(c.body), asItStands);
         EXPECT_EQ(rewritten.toPlainText(), original.toPlainText());
-        EXPECT_TRUE(asWritten == asItStands) << rewrittenArticle(QString::fromUtf8(c.body)).toStdString();
+        EXPECT_TRUE(asWritten == asItStands) << rewrittenArticle(QString::fromUtf8(c.body)).markup.toStdString();
     }
 }
 
 // The character format at the end of the article's first block.
 QTextCharFormat firstFormat(const QString& body) {
     NotingDocument document;
-    document.setHtml(rewrittenArticle(body));
+    document.setHtml(rewrittenArticle(body).markup);
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::EndOfBlock);
     return cursor.charFormat();
@@ -347,7 +391,7 @@ TEST(ArticleMarkupTest, AnArticleNamesFewFontFamilies) {
         body += QStringLiteral("<font face=\"%1\">r</font> ").arg(repeated[i % repeated.size()]);
     }
     NotingDocument document;
-    document.setHtml(rewrittenArticle(body));
+    document.setHtml(rewrittenArticle(body).markup);
     QList<QStringList> lists;
     for (const QTextFormat& format : document.allFormats()) {
         const QStringList families = format.toCharFormat().fontFamilies().toStringList();

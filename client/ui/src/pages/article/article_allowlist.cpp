@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "pages/article/length_bounds.hpp"
 #include "pages/article/style_values.hpp"
 
 namespace halvane::ui {
@@ -31,15 +32,17 @@ std::optional<QString> verticalAlignment(QStringView text) {
     return keywordValue(text, {u"top", u"middle", u"bottom", u"baseline"});
 }
 
-std::optional<QString> span(QStringView text) { return wholeNumberValue(text, 1, 1000); }
+// Spans and spacings beyond these mean nothing in an article and multiply the cells or the height
+// the renderer lays out.
+std::optional<QString> span(QStringView text) { return boundedWholeNumber(text, 1, 100); }
 
-std::optional<QString> tableSpacing(QStringView text) { return wholeNumberValue(text, 0, 1000); }
+std::optional<QString> tableSpacing(QStringView text) { return boundedWholeNumber(text, 0, 100); }
 
 // A width in pixels or a percentage, as attributes give it.
 std::optional<QString> attributeWidth(QStringView text) {
     const QStringView value = text.trimmed();
     const bool percent = value.endsWith(u'%');
-    std::optional<QString> number = wholeNumberValue(percent ? value.chopped(1) : value, 0, 100000);
+    std::optional<QString> number = boundedWholeNumber(percent ? value.chopped(1) : value, 0, percent ? 100 : 2000);
     if (number && percent) {
         *number += u'%';
     }
@@ -95,8 +98,11 @@ const AttributeRule kAttributes[] = {
 };
 
 std::optional<QString> margin(QStringView text) {
-    return text.trimmed().compare(u"auto", Qt::CaseInsensitive) == 0 ? QStringLiteral("auto") : lengthValue(text);
+    return text.trimmed().compare(u"auto", Qt::CaseInsensitive) == 0 ? QStringLiteral("auto")
+                                                                     : boundedLength(text, LengthKind::Box, true);
 }
+
+std::optional<QString> boxLength(QStringView text) { return boundedLength(text, LengthKind::Box); }
 
 std::optional<QString> textDecorationLine(QStringView text) {
     return keywordValue(text, {u"none", u"underline", u"overline", u"line-through"});
@@ -122,17 +128,17 @@ const PropertyRule kProperties[] = {
      [](QStringView text) {
          std::optional<QString> size = keywordValue(text, {u"xx-small", u"x-small", u"small", u"medium", u"large",
                                                            u"x-large", u"xx-large", u"smaller", u"larger"});
-         return size ? size : positiveLengthValue(text);
+         return size ? size : boundedLength(text, LengthKind::FontSize);
      }},
     {u"text-align", {},
      [](QStringView text) { return keywordValue(text, {u"left", u"right", u"center", u"justify", u"start", u"end"}); }},
     {u"text-decoration", {}, [](QStringView text) { return valueList(text, textDecorationLine, 3); }},
-    {u"text-indent", {}, lengthValue},
+    {u"text-indent", {}, [](QStringView text) { return boundedLength(text, LengthKind::Box, true); }},
     {u"line-height", {},
      [](QStringView text) {
          std::optional<QString> height = keywordValue(text, {u"normal"});
-         height = height ? height : numberValue(text);
-         return height ? height : positiveLengthValue(text);
+         height = height ? height : boundedNumber(text, 4);
+         return height ? height : boundedLength(text, LengthKind::LineHeight);
      }},
     {u"vertical-align", {},
      [](QStringView text) {
@@ -144,12 +150,12 @@ const PropertyRule kProperties[] = {
     {u"margin-right", {}, margin},
     {u"margin-bottom", {}, margin},
     {u"margin-left", {}, margin},
-    {u"padding", {}, [](QStringView text) { return valueList(text, positiveLengthValue, 4); }},
-    {u"padding-top", {}, positiveLengthValue},
-    {u"padding-right", {}, positiveLengthValue},
-    {u"padding-bottom", {}, positiveLengthValue},
-    {u"padding-left", {}, positiveLengthValue},
-    {u"width", {}, positiveLengthValue},
+    {u"padding", {}, [](QStringView text) { return valueList(text, boxLength, 4); }},
+    {u"padding-top", {}, boxLength},
+    {u"padding-right", {}, boxLength},
+    {u"padding-bottom", {}, boxLength},
+    {u"padding-left", {}, boxLength},
+    {u"width", {}, boxLength},
     {u"white-space", {},
      [](QStringView text) { return keywordValue(text, {u"normal", u"pre", u"nowrap", u"pre-wrap", u"pre-line"}); }},
     {u"list-style-type", {},

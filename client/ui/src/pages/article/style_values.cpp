@@ -57,14 +57,6 @@ std::optional<QString> lengthValue(QStringView text) {
     return matched(pattern, text);
 }
 
-std::optional<QString> positiveLengthValue(QStringView text) {
-    std::optional<QString> length = lengthValue(text);
-    if (length && length->startsWith(u'-')) {
-        return std::nullopt;
-    }
-    return length;
-}
-
 std::optional<QString> numberValue(QStringView text) {
     static const QRegularExpression pattern(QStringLiteral("^%1$").arg(kNumber));
     return matched(pattern, text);

@@ -15,9 +15,9 @@ using ValueReader = std::optional<QString> (*)(QStringView);
 // "#rgb", "#rrggbb" (with or without alpha), rgb()/rgba() of numbers or percentages, or a colour's
 // name.
 std::optional<QString> colourValue(QStringView text);
-// A number with a unit of length (or a percentage), or a bare zero; negative ones too.
+// A number with a unit of length (or a percentage), or a bare zero; negative ones too
+// (length_bounds.hpp holds them to what an article could mean).
 std::optional<QString> lengthValue(QStringView text);
-std::optional<QString> positiveLengthValue(QStringView text);
 // A number without a unit, not negative.
 std::optional<QString> numberValue(QStringView text);
 // A whole number in the range.
