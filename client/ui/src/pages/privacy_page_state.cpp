@@ -97,6 +97,7 @@ QCoro::Task<void> PrivacyPageState::_loadContent() {
 void PrivacyPageState::showArticle(std::optional<QString> title, QString content) {
     postTitle_ = std::move(title);
     postContent_ = std::move(content);
+    rewritten_ = rewrittenArticle(*postContent_);  // once: the markup is read on every binding
     isLoading_ = false;
     emit changed();
 }
@@ -110,16 +111,15 @@ void PrivacyPageState::showFailure(QString text) {
 QString PrivacyPageState::title() const { return postTitle_.value_or(QStringLiteral("Privacy")); }
 
 QString PrivacyPageState::bodyHtml() const {
-    if (!postContent_) {
+    if (!rewritten_) {
         return QString();
     }
-    const RewrittenArticle article = rewrittenArticle(*postContent_);
-    if (!article.cut) {
-        return kArticleStyle + article.markup;
+    if (!rewritten_->cut) {
+        return kArticleStyle + rewritten_->markup;
     }
     static const AppLocalizations english(QLocale(QLocale::English, QLocale::UnitedStates));
     const AppLocalizations& strings = frame_ ? frame_->localizations() : english;
-    return kArticleStyle + article.markup + QStringLiteral("<p><i>") + escaped(strings.articleCut(), false) +
+    return kArticleStyle + rewritten_->markup + QStringLiteral("<p><i>") + escaped(strings.articleCut(), false) +
            QStringLiteral("</i></p>");
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "pages/article/article_markup.hpp"
+
 namespace halvane::ui {
 
 class AppContext;
@@ -81,6 +83,7 @@ private:
 
     std::optional<QString> postTitle_;
     std::optional<QString> postContent_;
+    std::optional<RewrittenArticle> rewritten_;
     std::optional<QString> errorText_;
     bool isLoading_ = true;
 };
