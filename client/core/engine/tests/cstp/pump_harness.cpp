@@ -1,8 +1,11 @@
 #include "pump_harness.hpp"
 
 #include "forwarding.hpp"
+#include "stop_pump.hpp"
 
 #include <boost/asio/co_spawn.hpp>
+
+#include <gtest/gtest.h>
 
 #include <sstream>
 #include <stdexcept>
@@ -25,8 +28,16 @@ std::vector<std::string> lines_of(const std::string& text)
 
 PumpHarness::PumpHarness() : adapter(io.get_executor()), gateway(io.get_executor()) {}
 
+PumpHarness::~PumpHarness()
+{
+    if (started_) {
+        EXPECT_TRUE(stop_pump(io, *token, result_)) << "the pump did not stop";
+    }
+}
+
 void PumpHarness::start(std::chrono::steady_clock::duration write_timeout)
 {
+    started_ = true;
     asio::co_spawn(io,
                    relay_tunnel(std::make_unique<ForwardingAdapter>(adapter, released),
                                 std::make_unique<ForwardingStream>(gateway, released, write_turns), write_timeout, token, bytes_in,

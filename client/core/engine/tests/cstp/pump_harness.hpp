@@ -18,10 +18,14 @@ namespace halvane::engine::test {
 // relay_tunnel over an in-memory adapter and gateway that the test keeps: the pump gets stand-ins
 // that forward to them and note when the pump releases them. The test feeds input, lets the pump run
 // until it waits again (settle) or only one step further (step), and finally runs it to its end;
-// the console lines it reports on the way are kept in its sink.
+// the console lines it reports on the way are kept in its sink. A pump still running when the harness
+// goes (the test gave up) is stopped first.
 class PumpHarness {
 public:
     PumpHarness();
+    PumpHarness(const PumpHarness&) = delete;
+    PumpHarness& operator=(const PumpHarness&) = delete;
+    ~PumpHarness();
 
     void start(std::chrono::steady_clock::duration write_timeout = std::chrono::seconds(3));
     // Runs everything that is ready, until the pump waits for a source again (or has ended).
@@ -48,6 +52,7 @@ public:
     std::size_t write_turns = 0;
 
 private:
+    bool started_ = false;
     std::optional<RelayResult> result_;
     RecordingSink sink_;
 };

@@ -2,15 +2,12 @@
 // event loop: a stop or a write deadline that fires in the same turn as a receive completes still
 // ends the pump, and a read never waits for the gateway to take what the client owes it.
 #include "held_records_tls_server.hpp"
+#include "held_send_side.hpp"
 #include "packets.hpp"
 #include "pump_on_stream.hpp"
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <optional>
 
 namespace halvane::engine::test {
@@ -23,9 +20,17 @@ Bytes as_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 class PumpAgainstHeldRecords : public PumpOnStream {
 protected:
-    void connect(const std::function<void(asio::ip::tcp::socket&)>& prepare_client = {})
+    void connect() { connection = connect_held_records(io, tls); }
+
+    // Small socket buffers on both sides, fixed before the connection is made: the gateway's window
+    // then never offers more than its buffer holds, and filling the client's side takes little.
+    void connect_with_small_buffers()
     {
-        connection = connect_held_records(io, tls, prepare_client);
+        connection = connect_held_records(
+            io, tls, [](asio::ip::tcp::socket& socket) { socket.set_option(asio::socket_base::send_buffer_size(4096)); },
+            [](asio::ip::tcp::acceptor& listener) {
+                listener.set_option(asio::socket_base::receive_buffer_size(4096));
+            });
     }
 
     // The pump on the client's stream, through a stand-in whose writes run `before_write` and then
@@ -120,20 +125,13 @@ TEST_F(PumpAgainstHeldRecords, AWriteWhoseDeadlinePassesAsAPieceOfATicketArrives
 
 TEST_F(PumpAgainstHeldRecords, AKeyUpdateFromAGatewayThatStoppedReadingHoldsNoReadBack)
 {
-    connect([](asio::ip::tcp::socket& socket) { socket.set_option(asio::socket_base::send_buffer_size(4096)); });
+    connect_with_small_buffers();
     start_pump(300ms);
-    // The gateway reads nothing more: what the client sends stays in the socket, until it is full.
-    // Another round takes up the room that appears as bytes move on to the gateway's side; the
-    // filling ends when no room appears for a while (a fixed time, since it shows that nothing
-    // more moves).
-    server->stop_reading();
-    const std::string filler(4096, 'f');
-    pollfd writable{.fd = connection.client_socket.get(), .events = POLLOUT, .revents = 0};
-    do {
-        while (::send(connection.client_socket.get(), filler.data(), filler.size(), MSG_DONTWAIT) > 0) {
-        }
-        ASSERT_EQ(errno, EAGAIN);
-    } while (::poll(&writable, 1, 20) > 0);
+    // The gateway reads nothing more. The client's socket is filled until the gateway's window is
+    // closed, nothing is on its way to it and the socket's buffer is used up: from then on not one
+    // byte of the answer can leave, nor wait in the socket.
+    const auto held = fill_until_held(connection.client_socket.get());
+    ASSERT_TRUE(held) << held.error();
 
     ASSERT_EQ(SSL_key_update(server->ssl(), SSL_KEY_UPDATE_REQUESTED), 1);
     const auto packet = ipv4_packet(60);

@@ -199,10 +199,17 @@ asio::awaitable<bool> HeldRecordsTlsServer::feed_unless_closed()
 }
 
 HeldRecordsConnection connect_held_records(asio::io_context& io, LoopbackTls& tls,
-                                           const std::function<void(asio::ip::tcp::socket&)>& prepare_client)
+                                           const std::function<void(asio::ip::tcp::socket&)>& prepare_client,
+                                           const std::function<void(asio::ip::tcp::acceptor&)>& prepare_listener)
 {
     using tcp = asio::ip::tcp;
-    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    tcp::acceptor acceptor(io);
+    acceptor.open(tcp::v4());
+    if (prepare_listener) {
+        prepare_listener(acceptor);
+    }
+    acceptor.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    acceptor.listen();
     tcp::socket client_socket(io);
     client_socket.open(tcp::v4());
     system::UniqueFd same_socket(::dup(client_socket.native_handle()));

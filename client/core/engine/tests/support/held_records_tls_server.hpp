@@ -48,9 +48,6 @@ public:
     Bytes seal(std::span<const std::uint8_t> plaintext);
 
     asio::awaitable<void> send(std::span<const std::uint8_t> bytes);
-    // Reads nothing more and keeps the socket's receive buffer small and fixed, so that the client's
-    // side of the connection soon holds what it sends.
-    void stop_reading() { socket_.set_option(asio::socket_base::receive_buffer_size(4096)); }
     // Ends the server's direction of the TCP connection, without a TLS closing alert.
     void end_sending() { socket_.shutdown(asio::ip::tcp::socket::shutdown_send); }
     // Sends at once, without the runtime: for a test that must place bytes between two of its turns.
@@ -84,7 +81,9 @@ private:
 };
 
 // The product's stream and this server over loopback, both handshakes done; `io` must not be
-// running. `prepare_client` may set options on the client's socket first. Throws on failure.
+// running. `prepare_client` may set options on the client's socket and `prepare_listener` on the
+// server's listening socket (which its connection inherits) before the connection is made, as the
+// sizes of the TCP windows are agreed then. Throws on failure.
 struct HeldRecordsConnection {
     std::unique_ptr<TlsGatewayStream> client;
     std::unique_ptr<HeldRecordsTlsServer> server;
@@ -98,6 +97,7 @@ struct HeldRecordsConnection {
     void deliver(std::span<const std::uint8_t> bytes) const;
 };
 HeldRecordsConnection connect_held_records(asio::io_context& io, LoopbackTls& tls,
-                                           const std::function<void(asio::ip::tcp::socket&)>& prepare_client = {});
+                                           const std::function<void(asio::ip::tcp::socket&)>& prepare_client = {},
+                                           const std::function<void(asio::ip::tcp::acceptor&)>& prepare_listener = {});
 
 }  // namespace halvane::engine::test
