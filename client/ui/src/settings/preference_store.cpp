@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <ostream>
 
 namespace halvane::ui {
 
@@ -17,6 +18,20 @@ constexpr qint64 kMaxFileBytes = 1 << 20;
 // Stored values are a few levels deep (those from web answers at most as deep as an answer may be);
 // a file nested far deeper was written by hand or by another program.
 constexpr int kMaxFileNesting = 512;
+
+// A stream writes a value compactly when its width is 0, indented by the width otherwise.
+constexpr std::streamsize kCompact = 0;
+constexpr std::streamsize kIndented = 2;
+
+// Writes `value` into `out` as dump() would; false when the text passes out's bound. Past the bound
+// the serialiser only walks the rest of the value: the text it would have made is never built.
+bool dumpInto(const Json& value, std::streamsize indent, BoundedTextBuffer& out) {
+    out.restart();
+    std::ostream stream(&out);
+    stream.width(indent);
+    stream << value;
+    return !out.passedBound();
+}
 
 }  // namespace
 
@@ -51,7 +66,7 @@ SettingsResult<Json> PreferenceStore::load() const {
     if (!object || !object->is_object()) {
         return setAside(QStringLiteral("did not hold a JSON object"));
     }
-    if (static_cast<qint64>(object->dump().size()) > kMaxFileBytes) {
+    if (BoundedTextBuffer compact(kMaxFileBytes); !dumpInto(*object, kCompact, compact)) {
         // Numbers can take more room once written back (1e5 as 100000.0): save() could then never
         // write this file again, and every key would be locked as surely as by a larger file.
         return setAside(QStringLiteral("would grow larger than %1 bytes once written back").arg(kMaxFileBytes));
@@ -71,16 +86,18 @@ SettingsResult<Json> PreferenceStore::setAside(const QString& reason) const {
     return Json::object();
 }
 
-SettingsResult<void> PreferenceStore::save(const Json& object) {
+bool PreferenceStore::writeFileText(const Json& object, BoundedTextBuffer& out) {
     // Indented for whoever opens the file, unless only the compact form fits: load() accepts any
     // file whose compact form does, and a file written compactly by another program can pass the
-    // bound once indented. A file that load() refuses would lock every key: the write that would
-    // make one fails on its own, and every other key stays readable and writable.
-    std::string text = object.dump(2);
-    if (static_cast<qint64>(text.size()) > kMaxFileBytes) {
-        text = object.dump();
-    }
-    if (static_cast<qint64>(text.size()) > kMaxFileBytes) {
+    // bound once indented, by far when it is deeply nested (every line repeats its depth in spaces).
+    return dumpInto(object, kIndented, out) || dumpInto(object, kCompact, out);
+}
+
+SettingsResult<void> PreferenceStore::save(const Json& object) {
+    // A file that load() refuses would lock every key: the write that would make one fails on its
+    // own, and every other key stays readable and writable.
+    BoundedTextBuffer text(kMaxFileBytes);
+    if (!writeFileText(object, text)) {
         return std::unexpected(
             QStringLiteral("not saved: %1 would grow larger than %2 bytes").arg(filePath_).arg(kMaxFileBytes));
     }
@@ -91,7 +108,7 @@ SettingsResult<void> PreferenceStore::save(const Json& object) {
     if (!file.open(QIODevice::WriteOnly)) {
         return std::unexpected(QStringLiteral("cannot write %1: %2").arg(filePath_, file.errorString()));
     }
-    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.write(text.text().data(), static_cast<qint64>(text.text().size()));
     if (!file.commit()) {
         return std::unexpected(QStringLiteral("cannot write %1: %2").arg(filePath_, file.errorString()));
     }

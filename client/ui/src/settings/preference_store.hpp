@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "models/json.hpp"
+#include "settings/bounded_text_buffer.hpp"
 #include "settings/settings_result.hpp"
 
 namespace halvane::ui {
@@ -27,6 +28,11 @@ public:
     SettingsResult<std::optional<Json>> read(const QString& key) const;
     SettingsResult<void> write(const QString& key, Json value);
     SettingsResult<void> remove(const QString& key);
+
+    // Writes the file's text for `object` into `out`, whose bound is the file's: indented when that
+    // fits, else compactly. False when neither fits; no text is built past the first piece that
+    // passes the bound.
+    static bool writeFileText(const Json& object, BoundedTextBuffer& out);
 
 private:
     SettingsResult<Json> load() const;

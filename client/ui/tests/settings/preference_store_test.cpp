@@ -1,6 +1,6 @@
 // The preference file: a file that does not hold a JSON object, is too large to read, or could not
 // be written back within the bound, is kept aside and a fresh one started, so that settings stick
-// again; and no write makes it too large.
+// again; no write makes it too large, nor builds much more text than it may hold.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,17 @@ QByteArray contentOf(const QString& path) {
 }
 
 constexpr qsizetype kFileBound = 1 << 20;
+
+// A file of about 1,048,000 bytes written compactly by another program: half a million numbers 500
+// arrays deep. It loads (its compact form fits, its depth is under the bound), but indented every
+// number takes a line of 1,000 spaces, 500 MB in all.
+QByteArray deeplyNestedFile() {
+    constexpr int kDepth = 500;
+    constexpr qsizetype kTarget = 1'048'059;
+    const QByteArray head = "{\"username\":\"user@example.com\",\"history\":" + QByteArray(kDepth, '[');
+    const QByteArray tail = "0" + QByteArray(kDepth, ']') + "}";
+    return head + QByteArray("0,").repeated((kTarget - head.size() - tail.size()) / 2) + tail;
+}
 
 TEST(PreferenceStore, AFileThatIsNoJsonObjectIsKeptAsideAndStartedAfresh) {
     const QByteArray tooLarge = "{\"user_nickname\": \"" + QByteArray(kFileBound, 'n') + "\"}";
@@ -119,6 +130,63 @@ TEST(PreferenceStore, AWriteThatWouldMakeTheFileTooLargeIsRefusedAndTheRestStays
         EXPECT_TRUE(store.remove(QStringLiteral("app_locale")));
         EXPECT_TRUE(store.write(QStringLiteral("username"), "user@example.com"));
         EXPECT_EQ(PreferenceStore(path).read(QStringLiteral("username")).value(), std::optional<Json>("user@example.com"));
+    }
+}
+
+TEST(PreferenceStore, ADeeplyNestedFileThatFitsOnlyCompactlyTakesWritesAndKeepsEveryKey) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("preferences.json"));
+    const QByteArray original = deeplyNestedFile();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    testing::DebugLineCapture console;
+    PreferenceStore store(path);
+
+    ASSERT_TRUE(store.write(QStringLiteral("app_locale"), "en"));
+    ASSERT_TRUE(store.write(QStringLiteral("connect_on_launch"), true));
+
+    Json expected = Json::parse(original.constData());
+    expected["app_locale"] = "en";
+    expected["connect_on_launch"] = true;
+    EXPECT_EQ(contentOf(path).toStdString(), expected.dump());
+    PreferenceStore reopened(path);
+    for (const auto& [key, value] : expected.items()) {
+        EXPECT_EQ(reopened.read(QString::fromStdString(key)).value(), std::optional<Json>(value)) << key;
+    }
+    EXPECT_TRUE(console.warnings().isEmpty()) << console.warnings().join('\n').left(200).toStdString();
+}
+
+TEST(PreferenceStore, TheFileIsIndentedWhenThatFitsElseCompactAndNoMoreTextIsBuiltThanTheBound) {
+    // What the serialiser hands over in one piece: a line's indentation (two spaces a level) or a
+    // run of an escaped text.
+    constexpr std::size_t kLargestPiece = 4096;
+    const Json small = {{"app_locale", "zh"}, {"connect_on_launch", true}};
+    Json deep = Json::parse(deeplyNestedFile().constData());
+    deep["app_locale"] = "zh";
+    Json deepPastTheBound = deep;
+    deepPastTheBound["subscription_end_time"] = std::string(1000, 'e');
+    struct Case {
+        const char* name;
+        const Json& object;
+        std::optional<std::string> text;
+    };
+    const std::vector<Case> cases{
+        {"small", small, small.dump(2)},
+        {"deeply nested, fits only compactly", deep, deep.dump()},
+        {"deeply nested, past the bound even compactly", deepPastTheBound, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundedTextBuffer out(kFileBound);
+        const bool fits = PreferenceStore::writeFileText(c.object, out);
+        ASSERT_EQ(fits, c.text.has_value());
+        if (fits) {
+            EXPECT_EQ(out.text(), *c.text);
+        }
+        EXPECT_LE(out.peakBytes(), kFileBound + kLargestPiece);
     }
 }
 
