@@ -136,6 +136,19 @@ void render(NotingDocument& document, const QString& body, QImage& canvas) {
     document.drawContents(&painter);
 }
 
+// Expects the body, written anew, to read and look as `reference` does as it stands.
+void expectShownAs(const char* body, const QString& reference, QSize canvas) {
+    const QString written = rewrittenArticle(QString::fromUtf8(body)).markup;
+    QImage asWritten(canvas, QImage::Format_ARGB32);
+    QImage asReference(canvas, QImage::Format_ARGB32);
+    NotingDocument rewritten;
+    NotingDocument shown;
+    render(rewritten, written, asWritten);
+    render(shown, reference, asReference);
+    EXPECT_EQ(rewritten.toPlainText(), shown.toPlainText());
+    EXPECT_TRUE(asWritten == asReference) << written.toStdString();
+}
+
 // Bodies that would make the renderer load something if it were handed them as they are; each
 // shows the word "Words". The renderer ends a style element at the next end tag of any name that
 // closes something, so the rule after a look-alike end tag is read as a style sheet; a browser
@@ -238,14 +251,7 @@ kept</pre><p>Run <code>this</code>.<br>Next line</p><div align="center">Centred<
     };
     for (const char* article : articles) {
         SCOPED_TRACE(article);
-        QImage asWritten(480, 640, QImage::Format_ARGB32);
-        QImage asItStands(asWritten.size(), asWritten.format());
-        NotingDocument rewritten;
-        NotingDocument original;
-        render(rewritten, rewrittenArticle(QString::fromUtf8(article)).markup, asWritten);
-        render(original, QString::fromUtf8(article), asItStands);
-        EXPECT_EQ(rewritten.toPlainText(), original.toPlainText());
-        EXPECT_TRUE(asWritten == asItStands) << rewrittenArticle(QString::fromUtf8(article)).markup.toStdString();
+        expectShownAs(article, QString::fromUtf8(article), {480, 640});
     }
 }
 
@@ -263,14 +269,7 @@ TEST(ArticleMarkupTest, TextOutsideTheCellsOfATableShowsBeforeIt) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.body);
-        QImage written(480, 200, QImage::Format_ARGB32);
-        QImage shown(written.size(), written.format());
-        NotingDocument rewritten;
-        NotingDocument browser;
-        render(rewritten, rewrittenArticle(QString::fromUtf8(row.body)).markup, written);
-        render(browser, QString::fromUtf8(row.asABrowserShowsIt), shown);
-        EXPECT_EQ(rewritten.toPlainText(), browser.toPlainText());
-        EXPECT_TRUE(written == shown) << rewrittenArticle(QString::fromUtf8(row.body)).markup.toStdString();
+        expectShownAs(row.body, QString::fromUtf8(row.asABrowserShowsIt), {480, 200});
     }
 }
 
@@ -301,18 +300,13 @@ Code</p><p><font face="DejaVu Serif, serif">Face</font> <font face="monospace">m
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        QImage asWritten(480, 320, QImage::Format_ARGB32);
-        QImage asItStands(asWritten.size(), asWritten.format());
-        NotingDocument rewritten;
-        NotingDocument original;
-        render(rewritten, rewrittenArticle(QString::fromUtf8(c.body)).markup, asWritten);
         if (c.browsersRead) {
+            NotingDocument rewritten;
+            rewritten.setHtml(rewrittenArticle(QString::fromUtf8(c.body)).markup);
             EXPECT_EQ(rewritten.toPlainText(), QString::fromUtf16(c.browsersRead));
-            continue;
+        } else {
+            expectShownAs(c.body, QString::fromUtf8(c.body), {480, 320});
         }
-        render(original, QString::fromUtf8(c.body), asItStands);
-        EXPECT_EQ(rewritten.toPlainText(), original.toPlainText());
-        EXPECT_TRUE(asWritten == asItStands) << rewrittenArticle(QString::fromUtf8(c.body)).markup.toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pages/article/article_allowlist.hpp"
+#include "pages/article/element_kinds.hpp"
 #include "pages/article/layout_budget.hpp"
 #include "pages/article/markup_reader.hpp"
 #include "pages/article/table_grid.hpp"
@@ -26,12 +27,6 @@ constexpr qint64 kMaxTableCells = 2000;
 constexpr qint64 kMaxArticleCells = 4000;
 // Text is written in pieces of this many characters at most, so that a cut leaves little out.
 constexpr qsizetype kTextPiece = 1024;
-
-bool oneOf(QStringView name, std::initializer_list<QStringView> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool isHeading(QStringView name) { return oneOf(name, {u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"}); }
 
 bool isTablePart(QStringView name) {
     return oneOf(name, {u"table", u"caption", u"thead", u"tbody", u"tfoot", u"tr", u"td", u"th"});

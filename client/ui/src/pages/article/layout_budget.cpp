@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "pages/article/element_kinds.hpp"
 #include "pages/article/length_bounds.hpp"
 
 namespace halvane::ui {
@@ -31,12 +32,6 @@ constexpr double kLargestFont = 96;
 constexpr double kBlockMargins = 40;
 // What it indents list items, definitions and quotes by.
 constexpr double kIndent = 40;
-
-bool oneOf(QStringView name, std::initializer_list<QStringView> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool isHeading(QStringView name) { return oneOf(name, {u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"}); }
 
 bool isBlock(QStringView name) {
     return isHeading(name) || oneOf(name, {u"p", u"div", u"ul", u"ol", u"li", u"dl", u"dt", u"dd", u"table",
