@@ -1,9 +1,8 @@
 #include "pages/article/length_bounds.hpp"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <limits>
 
 #include "pages/article/style_values.hpp"
 
@@ -21,6 +20,9 @@ struct UnitWorth {
     double box;   // pixels at most, against the largest font and a wide page
     double font;  // pixels, against a font of 16 px
     double line;  // pixels against a 16 px font for a length; a factor for em, ex and percent
+
+    // Of the font or the page around, not a length of its own.
+    bool relative() const { return unit == u"em" || unit == u"ex" || unit == u"%"; }
 };
 
 // Percentages of a box length are of the page's width; of a font size, of the font around it.
@@ -73,7 +75,7 @@ std::optional<QString> boundedLength(QStringView text, LengthKind kind, bool neg
         most = kMostFontPixels / perUnit;
     } else if (kind == LengthKind::LineHeight) {
         most = kMostLineHeightPixels / perUnit;
-        if (length->unit->unit == u"em" || length->unit->unit == u"ex" || length->unit->unit == u"%") {
+        if (length->unit->relative()) {
             most = 4 / length->unit->line;
         }
     }
@@ -92,15 +94,8 @@ std::optional<QString> boundedNumber(QStringView text, double most) {
 }
 
 std::optional<QString> boundedWholeNumber(QStringView text, int least, int most) {
-    static const QRegularExpression digits(QStringLiteral(R"(^\s*\d{1,9}\s*$)"));
-    if (!digits.match(text).hasMatch()) {
-        return std::nullopt;
-    }
-    const int value = text.trimmed().toInt();
-    if (value < least) {
-        return std::nullopt;
-    }
-    return QString::number(std::min(value, most));
+    const std::optional<QString> value = wholeNumberValue(text, least, std::numeric_limits<int>::max());
+    return value ? std::optional<QString>(QString::number(std::min(value->toInt(), most))) : std::nullopt;
 }
 
 double boxPixelsAtMost(QStringView written) {
@@ -119,8 +114,7 @@ std::optional<LineHeight> lineHeightOf(QStringView written) {
     if (!length->unit) {
         return LineHeight{0, length->number};
     }
-    const QStringView unit = length->unit->unit;
-    if (unit == u"em" || unit == u"ex" || unit == u"%") {
+    if (length->unit->relative()) {
         return LineHeight{0, length->number * length->unit->line};
     }
     return LineHeight{length->number * length->unit->line, 0};
@@ -143,8 +137,7 @@ double fontPixelsOf(QStringView written, double parentPixels) {
     if (!length || !length->unit) {
         return parentPixels;
     }
-    const QStringView unit = length->unit->unit;
-    if (unit == u"em" || unit == u"ex" || unit == u"%") {
+    if (length->unit->relative()) {
         return length->number * length->unit->line * parentPixels;
     }
     return length->number * length->unit->font;

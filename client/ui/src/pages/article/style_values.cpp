@@ -63,7 +63,7 @@ std::optional<QString> numberValue(QStringView text) {
 }
 
 std::optional<QString> wholeNumberValue(QStringView text, int least, int most) {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\d{1,7}$)"));
+    static const QRegularExpression pattern(QStringLiteral(R"(^\d{1,9}$)"));
     const std::optional<QString> digits = matched(pattern, text);
     if (!digits) {
         return std::nullopt;

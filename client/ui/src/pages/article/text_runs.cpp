@@ -5,6 +5,7 @@ namespace halvane::ui {
 namespace {
 
 constexpr char16_t kZeroWidthSpace = 0x200B;
+constexpr char16_t kZeroWidthJoiner = 0x200D;
 
 void appendEscaped(QString& out, QChar c, bool inAttribute) {
     switch (c.unicode()) {
@@ -17,14 +18,14 @@ void appendEscaped(QString& out, QChar c, bool inAttribute) {
     }
 }
 
-// Whether a break may go before `c` without splitting a character, or a mark or modifier from
-// the character it belongs to.
+// Whether a break may go before `c` without splitting a character, or a mark, modifier or joiner
+// from the character it belongs to.
 bool breakableBefore(QChar c) {
     if (c.isLowSurrogate() || c.isMark()) {
         return false;
     }
     const QChar::Category category = c.category();
-    return category != QChar::Symbol_Modifier && c.unicode() != 0x200D;  // nor after a joiner
+    return category != QChar::Symbol_Modifier && c.unicode() != kZeroWidthJoiner;
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ void TextRuns::append(QString& out, QStringView text, WhiteSpace whiteSpace) {
         if (endsRun) {
             run_ = 0;
         } else if (run_ >= longest && !c.isLowSurrogate() &&
-                   ((breakableBefore(c) && before.unicode() != 0x200D) || run_ >= 2 * longest)) {
+                   ((breakableBefore(c) && before.unicode() != kZeroWidthJoiner) || run_ >= 2 * longest)) {
             if (wraps) {
                 out += QChar(kZeroWidthSpace);
             } else {
