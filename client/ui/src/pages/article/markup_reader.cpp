@@ -91,7 +91,7 @@ QString decodedReferences(QStringView text, ReferencesIn where) {
             const QChar after = at + named->length < text.size() ? text[at + named->length] : QChar();
             if (named->terminated || where == ReferencesIn::Text ||
                 !(isAsciiLetter(after) || isAsciiDigit(after) || after == u'=')) {
-                characters = named->characters;
+                characters = named->characters.toString();
                 at += named->length;
             }
         }
