@@ -340,6 +340,50 @@ TEST(ArticleMarkupTest, ReferencesInALinkReadAsBrowsersReadThem) {
     }
 }
 
+// References to any character, in text and in a link: names from anywhere in the standard's table,
+// whose characters are two code points or lie past the first plane, the longest name, names with
+// digits, legacy names without ';' and what follows them; and U+FEFF at the start of a text, which
+// a decoder of UTF-32 would drop as a byte order mark. Each row as Chromium shows it.
+TEST(ArticleMarkupTest, ReferencesToAnyCharacterReadAsBrowsersReadThem) {
+    struct Case {
+        const char* body;
+        const char16_t* browsersShow;  // as a view: QString::fromUtf16 would drop a first U+FEFF
+    };
+    const Case inText[] = {
+        {"<p>&check; &checkmark; &check x &checkx;</p>", u"\u2713 \u2713 &check x &checkx;"},
+        {"<p>&NotEqualTilde; &fjlig;ord &nGt;</p>", u"\u2242\u0338 fjord \u226B\u20D2"},
+        {"<p>&Ascr &Ascr;&fopf; &hellip x</p>", u"&Ascr \U0001D49C\U0001D557 &hellip x"},
+        {"<p>&lang;a&rang; &LeftAngleBracket;b&RightAngleBracket;</p>", u"\u27E8a\u27E9 \u27E8b\u27E9"},
+        {"<p>&CounterClockwiseContourIntegral; &CounterClockwiseContourIntegral "
+         "&CounterClockwiseContourIntegralX;</p>",
+         u"\u2233 &CounterClockwiseContourIntegral &CounterClockwiseContourIntegralX;"},
+        {"<p>&frac12;&frac14 &sup2;&sup23 &sup1x</p>", u"\u00BD\u00BC \u00B2\u00B23 \u00B9x"},
+        {"<p>&copyright &ampersand &notin &notinva; &timesbar &timesbar;</p>",
+         u"\u00A9right &ersand \u00ACin \u2209 \u00D7bar \u2A31"},
+        {"<p>&COPY &REG &AMP &LT &GT &QUOT &ETH &THORN &AUML &Auml</p>",
+         u"\u00A9 \u00AE & < > \" \u00D0 \u00DE &AUML \u00C4"},
+        {"&#65279;x", u"\uFEFFx"},
+        {"&#xfeff;&zwnbsp;", u"\uFEFF&zwnbsp;"},
+        {"<p>&NoBreak;y &amp;lang; &semi;</p>", u"\u2060y &lang; ;"},
+    };
+    for (const Case& c : inText) {
+        SCOPED_TRACE(c.body);
+        NotingDocument rewritten;
+        rewritten.setHtml(rewrittenArticle(QString::fromUtf8(c.body)).markup);
+        EXPECT_EQ(rewritten.toPlainText(), QStringView(c.browsersShow).toString());
+    }
+    const Case inALink[] = {
+        {"?&check;&check=1&not=1&notin;&sup2x&frac12;", u"?\u2713&check=1&not=1\u2209&sup2x\u00BD"},
+        {"?a=1&copy=2&COPYx&REG-&LTx&lang;&rang", u"?a=1&copy=2&COPYx\u00AE-&LTx\u27E8&rang"},
+        {"&#xFEFF;&Ascr;", u"\uFEFF\U0001D49C"},
+    };
+    for (const Case& c : inALink) {
+        SCOPED_TRACE(c.body);
+        const QString body = QStringLiteral("<a href=\"%1\">link</a>").arg(QString::fromUtf8(c.body));
+        EXPECT_EQ(firstFormat(body).anchorHref(), QStringView(c.browsersShow).toString());
+    }
+}
+
 // A style's font-family and <font face> keep a list of family names, written anew; anything else
 // in their place is left out.
 TEST(ArticleMarkupTest, FontFamilyListsAreKeptAsBrowsersReadThem) {

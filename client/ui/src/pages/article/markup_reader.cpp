@@ -70,7 +70,6 @@ QString decodedReferences(QStringView text, ReferencesIn where) {
         }
         out += text.mid(i, amp - i);
         qsizetype at = amp + 1;
-        QString characters;
         if (at < text.size() && text[at] == u'#') {
             const bool hex = at + 1 < text.size() && (text[at + 1] == u'x' || text[at + 1] == u'X');
             at += hex ? 2 : 1;
@@ -79,11 +78,10 @@ QString decodedReferences(QStringView text, ReferencesIn where) {
                 ++at;
             }
             if (at > digitsStart) {
-                const char32_t unit[] = {numericCharacter(text.mid(digitsStart, at - digitsStart), hex ? 16 : 10)};
-                characters = QString::fromUcs4(unit, 1);
-                if (at < text.size() && text[at] == u';') {
-                    ++at;
-                }
+                // Not through a decoder of UTF-32, which would take a first U+FEFF for a byte order mark.
+                out += QChar::fromUcs4(numericCharacter(text.mid(digitsStart, at - digitsStart), hex ? 16 : 10));
+                i = at < text.size() && text[at] == u';' ? at + 1 : at;
+                continue;
             }
         } else if (const std::optional<NamedReference> named = namedReference(text.mid(at))) {
             // In an attribute, a name without ';' that runs on into letters, digits or '=' is part
@@ -91,17 +89,13 @@ QString decodedReferences(QStringView text, ReferencesIn where) {
             const QChar after = at + named->length < text.size() ? text[at + named->length] : QChar();
             if (named->terminated || where == ReferencesIn::Text ||
                 !(isAsciiLetter(after) || isAsciiDigit(after) || after == u'=')) {
-                characters = named->characters;
-                at += named->length;
+                out += named->characters;
+                i = at + named->length;
+                continue;
             }
         }
-        if (characters.isEmpty()) {
-            out += u'&';
-            i = amp + 1;
-            continue;
-        }
-        out += characters;
-        i = at;
+        out += u'&';
+        i = amp + 1;
     }
     return out;
 }
