@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <random>
 
+#include "article_rendering.hpp"
 #include "canned_http_server.hpp"
 #include "costly_article_bodies.hpp"
 #include "event_loop.hpp"
@@ -20,9 +20,12 @@
 namespace halvane::ui {
 namespace {
 
+using testing::expectShownAs;
 using testing::FakeWebApi;
 using testing::FakeWebApiSuite;
+using testing::NotingDocument;
 using testing::PushedPageFixture;
+using testing::render;
 
 const QString kReadPath = QStringLiteral("/api/portal/Pages/read");
 
@@ -112,41 +115,6 @@ TEST_F(PrivacyPageTest, TheIdIsSentAsAnEncodedQueryComponent) {
     EXPECT_EQ(requests[0].header(QStringLiteral("XX-Api-Version")), QStringLiteral("1.0"));
     // The fake has no such article.
     EXPECT_EQ(state->errorText(), QStringLiteral("Exception: No content"));
-}
-
-// A rich-text document that notes every resource it is asked to load instead of loading it.
-class NotingDocument : public QTextDocument {
-public:
-    QStringList asked;
-
-protected:
-    QVariant loadResource(int, const QUrl& name) override {
-        asked.append(name.toString());
-        return {};
-    }
-};
-
-// The article's body as the page hands it to the renderer, laid out and painted as the page's
-// text item does; what the renderer asked for is in `asked`.
-void render(NotingDocument& document, const QString& body, QImage& canvas) {
-    document.setHtml(body);
-    document.setTextWidth(canvas.width());
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    document.drawContents(&painter);
-}
-
-// Expects the body, written anew, to read and look as `reference` does as it stands.
-void expectShownAs(const char* body, const QString& reference, QSize canvas) {
-    const QString written = rewrittenArticle(QString::fromUtf8(body)).markup;
-    QImage asWritten(canvas, QImage::Format_ARGB32);
-    QImage asReference(canvas, QImage::Format_ARGB32);
-    NotingDocument rewritten;
-    NotingDocument shown;
-    render(rewritten, written, asWritten);
-    render(shown, reference, asReference);
-    EXPECT_EQ(rewritten.toPlainText(), shown.toPlainText());
-    EXPECT_TRUE(asWritten == asReference) << written.toStdString();
 }
 
 // Bodies that would make the renderer load something if it were handed them as they are; each
