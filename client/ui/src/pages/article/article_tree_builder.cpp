@@ -275,9 +275,7 @@ bool ArticleTreeBuilder::openWritten(const MarkupToken& tag, const AllowedElemen
         return true;
     }
     const bool afterBlock = !isBlock(written) && parent.afterBlock;
-    open_.push_back(
-        OpenElement{.name = tag.text, .written = opened->written, .frame = opened->frame, .afterBlock = afterBlock});
-    ++writtenOpen_;
+    push(OpenElement{.name = tag.text, .written = opened->written, .frame = opened->frame, .afterBlock = afterBlock});
     return true;
 }
 
@@ -285,8 +283,14 @@ bool ArticleTreeBuilder::openUnwritten(OpenElement element) {
     if (!hasRoom(false)) {
         return false;
     }
-    open_.push_back(std::move(element));
+    push(std::move(element));
     return true;
+}
+
+void ArticleTreeBuilder::push(OpenElement element) {
+    element.bounds = scopesBoundedBy(element.space, element.name);
+    writtenOpen_ += element.written.isEmpty() ? 0 : 1;
+    open_.push_back(std::move(element));
 }
 
 bool ArticleTreeBuilder::hasRoom(bool written) const {

@@ -48,6 +48,7 @@ private:
 
     bool openWritten(const MarkupToken& tag, const AllowedElement& element);
     bool openUnwritten(OpenElement element);
+    void push(OpenElement element);
     bool hasRoom(bool written) const;
     void closeTop();
     void closeNearest(std::initializer_list<QStringView> names, Scope scope);

@@ -6,27 +6,30 @@ namespace halvane::ui {
 
 namespace {
 
-bool boundsScope(const OpenElement& element, Scope scope) {
-    if (scope == Scope::Anywhere) {
-        return false;
-    }
-    if (element.space != Namespace::Html) {
-        return scope != Scope::Table && (element.space == Namespace::Svg
-                                             ? oneOf(element.name, {u"foreignobject", u"desc", u"title"})
-                                             : oneOf(element.name, {u"mi", u"mo", u"mn", u"ms", u"mtext", u"annotation-xml"}));
-    }
-    if (oneOf(element.name, {u"html", u"table", u"template"})) {
-        return true;
-    }
-    if (scope == Scope::Table) {
-        return false;
-    }
-    return oneOf(element.name, {u"applet", u"caption", u"td", u"th", u"marquee", u"object"}) ||
-           (scope == Scope::ListItem && oneOf(element.name, {u"ol", u"ul", u"dl"})) ||
-           (scope == Scope::Button && element.name == u"button");
-}
+constexpr std::uint8_t bit(Scope scope) { return std::uint8_t(1U << unsigned(scope)); }
+
+constexpr std::uint8_t kAllButTable = bit(Scope::Default) | bit(Scope::ListItem) | bit(Scope::Button);
 
 }  // namespace
+
+std::uint8_t scopesBoundedBy(Namespace space, QStringView name) {
+    if (space == Namespace::Svg) {
+        return oneOf(name, {u"foreignobject", u"desc", u"title"}) ? kAllButTable : 0;
+    }
+    if (space == Namespace::MathMl) {
+        return oneOf(name, {u"mi", u"mo", u"mn", u"ms", u"mtext", u"annotation-xml"}) ? kAllButTable : 0;
+    }
+    if (oneOf(name, {u"html", u"table", u"template"})) {
+        return kAllButTable | bit(Scope::Table);
+    }
+    if (oneOf(name, {u"applet", u"caption", u"td", u"th", u"marquee", u"object"})) {
+        return kAllButTable;
+    }
+    if (oneOf(name, {u"ol", u"ul", u"dl"})) {
+        return bit(Scope::ListItem);
+    }
+    return name == u"button" ? bit(Scope::Button) : 0;
+}
 
 bool OpenElement::isHtml(std::initializer_list<QStringView> names) const {
     return space == Namespace::Html && oneOf(name, names);
@@ -38,7 +41,7 @@ std::optional<std::size_t> nearestInScope(const std::vector<OpenElement>& open,
         if (open[at].isHtml(names)) {
             return at;
         }
-        if (boundsScope(open[at], scope)) {
+        if (open[at].bounds & bit(scope)) {
             return std::nullopt;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -25,6 +26,9 @@ struct OpenElement {
     // The last thing written inside it (or inside the inline elements that it ends with) is a
     // block: a browser starts inline content that follows on a new line.
     bool afterBlock = false;
+    // The scopes that it bounds, one bit for each (scopesBoundedBy), known as it opens, since every
+    // search of the open elements asks.
+    std::uint8_t bounds = 0;
 
     bool isHtml(std::initializer_list<QStringView> names) const;
 };
@@ -39,6 +43,8 @@ enum class Scope {
     Table,
     Anywhere,  // bounded by nothing
 };
+
+std::uint8_t scopesBoundedBy(Namespace space, QStringView name);
 
 // The index of the nearest open HTML element named one of `names`, unless an element that bounds
 // the scope is nearer.
