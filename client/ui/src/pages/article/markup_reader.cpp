@@ -185,8 +185,6 @@ std::optional<MarkupToken> MarkupReader::readTag() {
     return tag;
 }
 
-void MarkupReader::readContentsAs(ContentModel model) { contents_ = model; }
-
 // Reads up to and past the tag's '>'; false when the input ends first.
 bool MarkupReader::readAttributes(MarkupToken& tag) {
     while (true) {
@@ -199,8 +197,8 @@ bool MarkupReader::readAttributes(MarkupToken& tag) {
             return true;
         }
         if (markup_[at_] == u'/') {
-            // Only foreign content closes an element that "/>" ends; in HTML, which elements are
-            // empty, the allowlist says.
+            // Only in SVG and MathML does "/>" close what it opens; in HTML only the void
+            // elements are empty.
             ++at_;
             tag.selfClosing = at_ < markup_.size() && markup_[at_] == u'>';
             continue;

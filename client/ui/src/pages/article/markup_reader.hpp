@@ -39,7 +39,7 @@ public:
     std::optional<MarkupToken> next();
 
     // The contents after the start tag just read are read as `model` says.
-    void readContentsAs(ContentModel model);
+    void readContentsAs(ContentModel model) { contents_ = model; }
     // Inside SVG and MathML, "<![CDATA[...]]>" is text; elsewhere it is a comment.
     void readCdataSections(bool read) { cdataIsText_ = read; }
 
