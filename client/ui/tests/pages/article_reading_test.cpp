@@ -1,5 +1,5 @@
-// The article reads as a browser reads it: markup that browsers read by the standard's tree
-// builder and draw by their own style sheet, and that the renderer would read and draw its own way.
+// The article reads as a browser reads it: markup that browsers read by their tree builder and
+// draw by their own style sheet, and that the renderer would read and draw its own way.
 // Each row was checked against what Chromium shows of the body.
 
 #include <gtest/gtest.h>

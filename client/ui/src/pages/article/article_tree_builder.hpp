@@ -12,7 +12,7 @@
 
 namespace halvane::ui {
 
-// Builds the article's tree from the reader's tokens as the standard's tree builder does, as far
+// Builds the article's tree from the reader's tokens as a browser's tree builder does, as far
 // as what a browser shows goes, and has the writer write it as balanced markup: every element it
 // opens, it closes. End tags that the body leaves out where a browser infers them (a list item
 // before the next, a cell before the next) are written. What a browser does not show (hidden

@@ -38,7 +38,7 @@ public:
     void text(QStringView text, const TextFrame& frame, Placement placement = Placement::InPlace);
     // Inline content that follows a block starts a line of its own in a browser; the renderer
     // starts one only at a block. An empty block takes the inline content after it as its own, up
-    // to the next block, as the standard's anonymous block does. False when the article is cut.
+    // to the next block, as a browser's anonymous block does. False when the article is cut.
     bool startLine(const TextFrame& frame, Placement placement = Placement::InPlace);
 
     // Writes the start tag of an element on the list, which opens at `openAt` among the tree's

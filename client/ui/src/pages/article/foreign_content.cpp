@@ -8,12 +8,12 @@ namespace halvane::ui {
 
 namespace {
 
+// The start tags that end foreign content in a browser's tree builder.
 constexpr QStringView kBreakingOut[] = {
-    u"b",     u"big",  u"blockquote", u"body", u"br",  u"center", u"code",   u"dd",   u"div",    u"dl",
-    u"dt",    u"em",   u"embed",      u"h1",   u"h2",  u"h3",     u"h4",     u"h5",   u"h6",     u"head",
-    u"hr",    u"i",    u"img",        u"li",   u"listing", u"menu", u"meta", u"nobr", u"ol",     u"p",
-    u"pre",   u"ruby", u"s",          u"small", u"span", u"strong", u"strike", u"sub", u"sup",   u"table",
-    u"tt",    u"u",    u"ul",         u"var",
+    u"b", u"big", u"blockquote", u"body", u"br", u"center", u"code", u"dd", u"div", u"dl", u"dt", u"em", u"embed",
+    u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"head", u"hr", u"i", u"img", u"li", u"listing", u"menu", u"meta",
+    u"nobr", u"ol", u"p", u"pre", u"ruby", u"s", u"small", u"span", u"strong", u"strike", u"sub", u"sup", u"table",
+    u"tt", u"u", u"ul", u"var",
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace halvane::ui {
 
-// SVG and MathML inside an article, read by the standard's rules for foreign content: the writer
+// SVG and MathML inside an article, read by a browser's rules for foreign content: the writer
 // writes none of their elements, only the text that a browser draws of them.
 enum class Namespace { Html, Svg, MathMl };
 

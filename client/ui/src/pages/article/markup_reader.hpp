@@ -31,7 +31,7 @@ enum class ContentModel { Markup, RawText, EscapableRawText, PlainText, Skipped 
 // none of these is text; a tag that the input ends inside of is dropped, with the rest. Which
 // elements hold text rather than markup (script, style, title, ...) depends on where they stand
 // (inside SVG they hold markup), so the reader does not decide it: whoever builds the tree says
-// so after each start tag, as the standard's tree builder switches its tokenizer.
+// so after each start tag, as a browser's tree builder switches its tokenizer.
 class MarkupReader {
 public:
     explicit MarkupReader(QStringView markup) : markup_(markup) {}

@@ -33,7 +33,7 @@ struct OpenElement {
     bool isHtml(std::initializer_list<QStringView> names) const;
 };
 
-// The scopes of the standard's tree builder: an end tag, or a start tag that implies one, closes
+// The scopes of a browser's tree builder: an end tag, or a start tag that implies one, closes
 // an open element only when no element that bounds its scope is open inside it (a table cell
 // bounds what is outside the table; a template everything outside it).
 enum class Scope {
