@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <random>
+#include <vector>
 
+#include "article_rendering.hpp"
 #include "canned_http_server.hpp"
 #include "costly_article_bodies.hpp"
 #include "event_loop.hpp"
@@ -20,9 +21,12 @@
 namespace halvane::ui {
 namespace {
 
+using testing::expectShownAs;
 using testing::FakeWebApi;
 using testing::FakeWebApiSuite;
+using testing::NotingDocument;
 using testing::PushedPageFixture;
+using testing::render;
 
 const QString kReadPath = QStringLiteral("/api/portal/Pages/read");
 
@@ -114,41 +118,6 @@ TEST_F(PrivacyPageTest, TheIdIsSentAsAnEncodedQueryComponent) {
     EXPECT_EQ(state->errorText(), QStringLiteral("Exception: No content"));
 }
 
-// A rich-text document that notes every resource it is asked to load instead of loading it.
-class NotingDocument : public QTextDocument {
-public:
-    QStringList asked;
-
-protected:
-    QVariant loadResource(int, const QUrl& name) override {
-        asked.append(name.toString());
-        return {};
-    }
-};
-
-// The article's body as the page hands it to the renderer, laid out and painted as the page's
-// text item does; what the renderer asked for is in `asked`.
-void render(NotingDocument& document, const QString& body, QImage& canvas) {
-    document.setHtml(body);
-    document.setTextWidth(canvas.width());
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    document.drawContents(&painter);
-}
-
-// Expects the body, written anew, to read and look as `reference` does as it stands.
-void expectShownAs(const char* body, const QString& reference, QSize canvas) {
-    const QString written = rewrittenArticle(QString::fromUtf8(body)).markup;
-    QImage asWritten(canvas, QImage::Format_ARGB32);
-    QImage asReference(canvas, QImage::Format_ARGB32);
-    NotingDocument rewritten;
-    NotingDocument shown;
-    render(rewritten, written, asWritten);
-    render(shown, reference, asReference);
-    EXPECT_EQ(rewritten.toPlainText(), shown.toPlainText());
-    EXPECT_TRUE(asWritten == asReference) << written.toStdString();
-}
-
 // Bodies that would make the renderer load something if it were handed them as they are; each
 // shows the word "Words". The renderer ends a style element at the next end tag of any name that
 // closes something, so the rule after a look-alike end tag is read as a style sheet; a browser
@@ -203,12 +172,25 @@ const char* const kCostlyPieces[] = {
     R"html(<span style="font-size: .01pt">pt</span><br><br><br>&lt;&lt;&lt;xxxxxxxxxxxxxxxxxxxxxxxxx)html",
 };
 
+// Markup that the writer follows without writing it, or writes elsewhere than the body puts it:
+// hidden elements, SVG and MathML, contents that are text, the sections of tables.
+const char* const kStructurePieces[] = {
+    R"html(<svg><title/><desc><img src=pic.png></desc><text>a<![CDATA[<img src=pic.png>]]></text><p>b</svg>)html",
+    R"html(<math><mi><b>x</b></mi><annotation-xml encoding="text/html"><img src=pic.png></annotation-xml></math>)html",
+    R"html(<p hidden>a<p>b<template><img src=pic.png></template><div style="display:none">c</div></p>d)html",
+    R"html(<table><tfoot><tr><td>f<table><caption>c<tr><td>g</table></tfoot><tr><td>b<thead><tr><td>h</table>)html",
+    R"html(<noscript><style></noscript><xmp><img src=pic.png></xmp><q>a<q>b</q></q></h3><plaintext><img src=x>)html",
+};
+
 // Random joins of pieces of the bodies above: tags cut anywhere, quotes, "url(", look-alike end
 // tags, references and comments in orders that no row has. What is written loads nothing, and
 // lays out short of the renderer's limit with a bounded grid of cells, whatever the join.
 TEST(ArticleMarkupTest, NoJoinOfLoadingPiecesMakesTheRendererLoad) {
     const unsigned firstSeed = 1;
     const unsigned bodies = 10000;
+    std::vector<const char*> rows(std::begin(kLoadingBodies), std::end(kLoadingBodies));
+    rows.insert(rows.end(), std::begin(kCostlyPieces), std::end(kCostlyPieces));
+    rows.insert(rows.end(), std::begin(kStructurePieces), std::end(kStructurePieces));
     QImage canvas(200, 100, QImage::Format_ARGB32);
     for (unsigned seed = firstSeed; seed < firstSeed + bodies; ++seed) {
         std::mt19937 random(seed);
@@ -217,10 +199,7 @@ TEST(ArticleMarkupTest, NoJoinOfLoadingPiecesMakesTheRendererLoad) {
         };
         QString body;
         for (std::size_t pieces = 1 + pick(8); pieces > 0; --pieces) {
-            const std::size_t at = pick(std::size(kLoadingBodies) + std::size(kCostlyPieces));
-            const QString row = QString::fromUtf8(at < std::size(kLoadingBodies)
-                                                      ? kLoadingBodies[at]
-                                                      : kCostlyPieces[at - std::size(kLoadingBodies)]);
+            const QString row = QString::fromUtf8(rows[pick(rows.size())]);
             const qsizetype from = pick(4) == 0 ? 0 : qsizetype(pick(row.size()));
             body += row.mid(from, pick(4) == 0 ? row.size() : qsizetype(1 + pick(24)));
         }

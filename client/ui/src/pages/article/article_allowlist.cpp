@@ -11,16 +11,22 @@ namespace halvane::ui {
 namespace {
 
 constexpr AllowedElement kElements[] = {
-    {u"a"}, {u"address"}, {u"b"}, {u"big"}, {u"blockquote"}, {u"br", true}, {u"caption"}, {u"center"}, {u"cite"},
-    {u"code"}, {u"dd"}, {u"del"}, {u"dfn"}, {u"div"}, {u"dl"}, {u"dt"}, {u"em"}, {u"font"}, {u"h1"}, {u"h2"},
-    {u"h3"}, {u"h4"}, {u"h5"}, {u"h6"}, {u"hr", true}, {u"i"}, {u"kbd"}, {u"li"}, {u"ol"}, {u"p"}, {u"pre"}, {u"s"},
-    {u"samp"}, {u"small"}, {u"span"}, {u"strike"}, {u"strong"}, {u"sub"}, {u"sup"}, {u"table"}, {u"tbody"}, {u"td"},
+    {u"a"}, {u"b"}, {u"big"}, {u"blockquote"}, {u"br"}, {u"caption"}, {u"center"}, {u"cite"}, {u"code"},
+    {u"dd"}, {u"del"}, {u"dfn"}, {u"div"}, {u"dl"}, {u"dt"}, {u"em"}, {u"font"}, {u"h1"}, {u"h2"}, {u"h3"}, {u"h4"},
+    {u"h5"}, {u"h6"}, {u"hr"}, {u"i"}, {u"kbd"}, {u"li"}, {u"ol"}, {u"p"}, {u"pre"}, {u"s"}, {u"samp"},
+    {u"small"}, {u"span"}, {u"strike"}, {u"strong"}, {u"sub"}, {u"sup"}, {u"table"}, {u"tbody"}, {u"td"},
     {u"tfoot"}, {u"th"}, {u"thead"}, {u"tr"}, {u"tt"}, {u"u"}, {u"ul"}, {u"var"},
+    // Blocks of HTML5 that the renderer does not know. A closed details cannot be opened on the
+    // page, so its contents show; a dialog shows only when open (hidden_content.hpp).
+    {u"article", u"div"}, {u"aside", u"div"}, {u"details", u"div"}, {u"dialog", u"div"}, {u"fieldset", u"div"},
+    {u"figcaption", u"div"}, {u"footer", u"div"}, {u"header", u"div"}, {u"main", u"div"}, {u"nav", u"div"},
+    {u"section", u"div"}, {u"summary", u"div"},
+    // A figure is set off by margins on both sides, as the renderer sets off a quote.
+    {u"figure", u"blockquote"},
+    {u"address", u"div", u"font-style: italic"},
+    {u"listing", u"pre"}, {u"xmp", u"pre"}, {u"plaintext", u"pre"},
+    {u"q", u"span"},  // the writer adds its quotation marks
 };
-
-// The head element is not among them: a browser shows what a body puts in one, and what a head
-// holds otherwise is dropped here anyway.
-constexpr QStringView kDroppedWithContents[] = {u"script", u"style", u"title"};
 
 std::optional<QString> anyText(QStringView text) { return text.toString(); }
 
@@ -171,11 +177,6 @@ const AllowedElement* allowedElement(QStringView name) {
     const auto* found = std::find_if(std::begin(kElements), std::end(kElements),
                                      [&](const AllowedElement& e) { return e.name == name; });
     return found == std::end(kElements) ? nullptr : found;
-}
-
-bool droppedWithContents(QStringView name) {
-    return std::find(std::begin(kDroppedWithContents), std::end(kDroppedWithContents), name) !=
-           std::end(kDroppedWithContents);
 }
 
 std::optional<QString> allowedAttributeValue(QStringView element, QStringView attribute, QStringView value,

@@ -14,14 +14,17 @@ namespace halvane::ui {
 
 struct AllowedElement {
     QStringView name;
-    bool isVoid = false;  // has no contents and no end tag
+    // The element written in its place, with a style of its own, where the renderer lacks it or
+    // draws it unlike a browser (it draws section or figure inline, address inline and italic):
+    // the one that looks as a browser draws it. Empty: the element itself.
+    QStringView writtenAs = {};
+    QStringView writtenStyle = {};
+
+    QStringView written() const { return writtenAs.isEmpty() ? name : writtenAs; }
 };
 
 // The element of that name (lower case) on the list, or nothing.
 const AllowedElement* allowedElement(QStringView name);
-
-// Elements that are left out together with everything inside them.
-bool droppedWithContents(QStringView name);
 
 // The value of an attribute of an element on the list, as it is written: nothing when the
 // attribute is not on the list for that element or its value is not of its kind. The style

@@ -17,7 +17,9 @@ struct RewrittenArticle {
 // passed on as it stands: its text is escaped, and only elements, attributes and style properties
 // from a fixed list are written, each value read as its own kind and held to a range that an
 // article could mean (article_allowlist.hpp, length_bounds.hpp). An element off the list is left
-// out and its text kept; script, style and title go with all they hold.
+// out and its text kept; what a browser does not show (script, style, a hidden element, a
+// template, SVG but for its text) goes with all it holds, to where a browser's tree builder ends
+// it (article_tree_builder.hpp).
 //
 // What the renderer lays out costs what the markup asks, not what it weighs, so what the markup
 // adds up to is bounded too: nesting (the renderer lays out deep nests, and tables nested in

@@ -33,11 +33,6 @@ constexpr double kBlockMargins = 40;
 // What it indents list items, definitions and quotes by.
 constexpr double kIndent = 40;
 
-bool isBlock(QStringView name) {
-    return isHeading(name) || oneOf(name, {u"p", u"div", u"ul", u"ol", u"li", u"dl", u"dt", u"dd", u"table",
-                                           u"caption", u"tr", u"pre", u"blockquote", u"hr", u"center", u"address"});
-}
-
 struct Declaration {
     QStringView name;
     QStringView value;

@@ -1,5 +1,7 @@
 #include "pages/article/markup_reader.hpp"
 
+#include <utility>
+
 #include "pages/article/html_entities.hpp"
 
 namespace halvane::ui {
@@ -7,19 +9,13 @@ namespace halvane::ui {
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr QStringView kCdataOpening = u"<![CDATA[";
+constexpr QStringView kCdataClosing = u"]]>";
 
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool isHexDigit(QChar c) { return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 bool isMarkupSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
-
-// Elements whose contents a browser does not read as markup, and whether references count in them.
-struct RawTextElement {
-    QStringView name;
-    bool decoded;
-};
-constexpr RawTextElement kRawTextElements[] = {
-    {u"script", false}, {u"style", false}, {u"title", true}, {u"textarea", true}};
 
 // The number that the digits stand for, or nothing past the last character.
 std::optional<char32_t> codePoint(QStringView digits, int base) {
@@ -101,9 +97,8 @@ QString decodedReferences(QStringView text, ReferencesIn where) {
 }
 
 std::optional<MarkupToken> MarkupReader::next() {
-    if (!rawTextOf_.isEmpty()) {
-        MarkupToken contents = readRawText();
-        if (!contents.text.isEmpty()) {
+    if (contents_ != ContentModel::Markup) {
+        if (std::optional<MarkupToken> contents = readTextOnlyContents()) {
             return contents;
         }
     }
@@ -115,6 +110,12 @@ std::optional<MarkupToken> MarkupReader::next() {
         if (rest.startsWith(u"<!--")) {
             at_ += 4;
             skipComment();
+            continue;
+        }
+        if (cdataIsText_ && rest.startsWith(kCdataOpening)) {
+            if (std::optional<MarkupToken> text = readCdataSection()) {
+                return text;
+            }
             continue;
         }
         const QChar first = rest.size() > 1 ? rest[1] : QChar();
@@ -131,6 +132,18 @@ std::optional<MarkupToken> MarkupReader::next() {
         return readText();
     }
     return std::nullopt;
+}
+
+// From "<![CDATA[" to past "]]>": its text as it stands, nothing when it is empty.
+std::optional<MarkupToken> MarkupReader::readCdataSection() {
+    const qsizetype start = at_ + kCdataOpening.size();
+    const qsizetype close = markup_.indexOf(kCdataClosing, start);
+    const qsizetype end = close < 0 ? markup_.size() : close;
+    at_ = close < 0 ? end : end + kCdataClosing.size();
+    if (end == start) {
+        return std::nullopt;
+    }
+    return MarkupToken{MarkupToken::Kind::Text, markup_.mid(start, end - start).toString(), {}};
 }
 
 MarkupToken MarkupReader::readText() {
@@ -161,12 +174,7 @@ std::optional<MarkupToken> MarkupReader::readTag() {
         return std::nullopt;
     }
     if (tag.kind == MarkupToken::Kind::StartTag) {
-        for (const RawTextElement& element : kRawTextElements) {
-            if (tag.text == element.name) {
-                rawTextOf_ = tag.text;
-                rawTextDecoded_ = element.decoded;
-            }
-        }
+        lastStartTag_ = tag.text;
     }
     return tag;
 }
@@ -182,8 +190,11 @@ bool MarkupReader::readAttributes(MarkupToken& tag) {
             ++at_;
             return true;
         }
-        if (markup_[at_] == u'/') {  // "<br/>": which elements are empty, the allowlist says
+        if (markup_[at_] == u'/') {
+            // Only in SVG and MathML does "/>" close what it opens; in HTML only the void
+            // elements are empty.
             ++at_;
+            tag.selfClosing = at_ < markup_.size() && markup_[at_] == u'>';
             continue;
         }
         const qsizetype nameStart = at_++;  // a name may start with '='
@@ -227,29 +238,33 @@ std::optional<QString> MarkupReader::readAttributeValue() {
     return decodedReferences(markup_.mid(start, at_ - start), ReferencesIn::AttributeValue);
 }
 
-// The contents of a raw-text element: up to an end tag of its own name, or to the end.
-MarkupToken MarkupReader::readRawText() {
-    const QString endTag = QStringLiteral("</") + rawTextOf_;
-    qsizetype end = at_;
-    while (true) {
-        end = markup_.indexOf(endTag, end, Qt::CaseInsensitive);
-        if (end < 0) {
-            end = markup_.size();
+// The contents of an element that holds text: up to an end tag of its own name, or to the end.
+// Nothing when they are empty or skipped.
+std::optional<MarkupToken> MarkupReader::readTextOnlyContents() {
+    const ContentModel model = std::exchange(contents_, ContentModel::Markup);
+    qsizetype end = markup_.size();
+    const QString endTag = QStringLiteral("</") + lastStartTag_;
+    for (qsizetype from = at_; model != ContentModel::PlainText; ++from) {
+        from = markup_.indexOf(endTag, from, Qt::CaseInsensitive);
+        if (from < 0) {
             break;
         }
-        const qsizetype after = end + endTag.size();
+        const qsizetype after = from + endTag.size();
         if (after < markup_.size() &&
             (isMarkupSpace(markup_[after]) || markup_[after] == u'/' || markup_[after] == u'>')) {
+            end = from;
             break;
         }
-        ++end;
     }
     const QStringView contents = markup_.mid(at_, end - at_);
-    MarkupToken text{MarkupToken::Kind::Text,
-                     rawTextDecoded_ ? decodedReferences(contents, ReferencesIn::Text) : contents.toString(), {}};
     at_ = end;
-    rawTextOf_.clear();
-    return text;
+    if (contents.isEmpty() || model == ContentModel::Skipped) {
+        return std::nullopt;
+    }
+    return MarkupToken{MarkupToken::Kind::Text,
+                       model == ContentModel::EscapableRawText ? decodedReferences(contents, ReferencesIn::Text)
+                                                               : contents.toString(),
+                       {}};
 }
 
 void MarkupReader::skipSpaces() {

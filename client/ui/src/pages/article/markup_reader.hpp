@@ -18,23 +18,36 @@ struct MarkupToken {
     // Text: the characters, references decoded. A tag: its name in lower case.
     QString text;
     QList<MarkupAttribute> attributes;  // in the order written, repeated names too
+    bool selfClosing = false;           // a start tag that ends in "/>"
 };
+
+// How the contents that follow a start tag are read: as markup, or as text up to the end tag of
+// that element's name (with or without character references), or as text to the end of the
+// input; skipped contents are text that is not shown, passed over without being read.
+enum class ContentModel { Markup, RawText, EscapableRawText, PlainText, Skipped };
 
 // Reads HTML as a browser's tokenizer does, in one pass: text, start tags with their attributes,
 // end tags. Comments, declarations and processing instructions are skipped; a '<' that starts
-// none of these is text; a tag that the input ends inside of is dropped, with the rest. The
-// contents of script and style elements, and of title and textarea, are one text token up to
-// their own end tag, however much it looks like markup.
+// none of these is text; a tag that the input ends inside of is dropped, with the rest. Which
+// elements hold text rather than markup (script, style, title, ...) depends on where they stand
+// (inside SVG they hold markup), so the reader does not decide it: whoever builds the tree says
+// so after each start tag, as a browser's tree builder switches its tokenizer.
 class MarkupReader {
 public:
     explicit MarkupReader(QStringView markup) : markup_(markup) {}
 
     std::optional<MarkupToken> next();
 
+    // The contents after the start tag just read are read as `model` says.
+    void readContentsAs(ContentModel model) { contents_ = model; }
+    // Inside SVG and MathML, "<![CDATA[...]]>" is text; elsewhere it is a comment.
+    void readCdataSections(bool read) { cdataIsText_ = read; }
+
 private:
     std::optional<MarkupToken> readTag();
     MarkupToken readText();
-    MarkupToken readRawText();
+    std::optional<MarkupToken> readCdataSection();
+    std::optional<MarkupToken> readTextOnlyContents();
     bool readAttributes(MarkupToken& tag);
     std::optional<QString> readAttributeValue();
     void skipSpaces();
@@ -43,10 +56,9 @@ private:
 
     QStringView markup_;
     qsizetype at_ = 0;
-    // After the start tag of an element whose contents are not markup: its name, and whether
-    // character references count in it.
-    QString rawTextOf_;
-    bool rawTextDecoded_ = false;
+    QString lastStartTag_;
+    ContentModel contents_ = ContentModel::Markup;  // of what comes next
+    bool cdataIsText_ = false;
 };
 
 // Where references are read: in an attribute's value, a name without ';' that letters, digits or
