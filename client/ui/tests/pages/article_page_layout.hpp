@@ -13,6 +13,10 @@ namespace halvane::ui::testing {
 
 // The pixel size of the page's text item (PrivacyPage.qml).
 constexpr int kArticleFontPixels = 14;
+// The page's width, and a narrow window's, where more lines and taller cells cost more.
+constexpr int kArticlePageWidths[] = {400, 200};
+// About what the page shows of the article at once.
+constexpr int kArticleScreenHeight = 800;
 
 // Lays the page's markup out as the page's text item does, as wide as `screen`, and draws the
 // first screen of it into `screen`, as the item paints what is in view. What the layout of the
