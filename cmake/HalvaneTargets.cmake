@@ -48,17 +48,22 @@ function(halvane_test name)
   endif()
 endfunction()
 
-# halvane_fuzzer(<name> SOURCES ... CORPUS <dir> [LIBS ...]): a libFuzzer target, built only in the
-# fuzz build; scripts/fuzz runs it from a copy of its seed corpus.
+# halvane_fuzzer(<name> SOURCES ... CORPUS <dir> [DICT <file>] [LIBS ...] [OPTIONS <libFuzzer flag> ...]):
+# a libFuzzer target, built only in the fuzz build; scripts/fuzz runs it from a copy of its seed
+# corpus, with its dictionary and its own flags after the ones common to every fuzzer.
 function(halvane_fuzzer name)
   if(NOT HALVANE_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;DICT" "SOURCES;LIBS;OPTIONS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  if(F_DICT)
+    list(PREPEND F_OPTIONS -dict=${F_DICT})
+  endif()
+  string(JOIN " " line "$<TARGET_FILE:${name}>" ${F_CORPUS} ${F_OPTIONS})
   set_property(GLOBAL APPEND PROPERTY HALVANE_FUZZERS ${name})
-  set_property(GLOBAL APPEND PROPERTY HALVANE_FUZZ_LINES "$<TARGET_FILE:${name}> ${F_CORPUS}")
+  set_property(GLOBAL APPEND PROPERTY HALVANE_FUZZ_LINES "${line}")
 endfunction()

@@ -1,21 +1,29 @@
-// Rewrites each body as the article page does and lays it out in a rich-text document at the
-// page's width, as the page's text item does; prints the time of each and fails when one takes a
-// second or more.
+// Puts each body through the article page as the fuzz target does: rewritten, laid out as the
+// page's text item at the page's width and at a narrow one, the first screen of each drawn. Prints
+// the time of each also as a multiple of an ordinary long privacy policy's, measured in the same
+// run, so that the figure means the same on a fast machine and a loaded one; fails when a body
+// takes more than 20 times as long as that policy.
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include "article_page_layout.hpp"
 #include "costly_article_bodies.hpp"
 #include "pages/article/article_markup.hpp"
+#include "pages/article/article_page_markup.hpp"
 
 namespace {
 
-using halvane::ui::rewrittenArticle;
+using namespace halvane::ui;
 
-constexpr int kPageWidth = 400;
-constexpr qint64 kMostMilliseconds = 1000;
+constexpr double kMostMultiple = 20;
+// The policy's time is the median of these many runs, after one that loads the fonts.
+constexpr int kPolicyRuns = 9;
 
 // A privacy policy of sixty sections: headings, paragraphs with inline markup, lists.
 QString longPolicy() {
@@ -48,33 +56,65 @@ QString licenceText() {
     return QStringLiteral("<h3>Licence</h3><pre>") + (line + QLatin1Char('\n')).repeated(500) + QStringLiteral("</pre>");
 }
 
+struct Shown {
+    double milliseconds = 0;
+    double height = 0;  // at the page's width
+    bool cut = false;
+};
+
+Shown shownOnThePage(const QString& body) {
+    QElapsedTimer timer;
+    timer.start();
+    const RewrittenArticle article = rewrittenArticle(body);
+    const QString pageMarkup = articlePageMarkup(article, u"The rest is left out.");
+    double height = 0;
+    for (const int width : testing::kArticlePageWidths) {
+        QTextDocument document;
+        QImage screen(width, testing::kArticleScreenHeight, QImage::Format_ARGB32_Premultiplied);
+        testing::showAsTheArticlePage(document, pageMarkup, screen);
+        if (width == testing::kArticlePageWidths[0]) {
+            height = document.size().height();
+        }
+    }
+    return Shown{double(timer.nsecsElapsed()) / 1e6, height, article.cut};
+}
+
+// A run of the policy now and then takes far longer while the machine is busy elsewhere; the
+// median leaves those out.
+double policyMilliseconds(const QString& policy) {
+    static_cast<void>(shownOnThePage(policy));
+    std::vector<double> runs;
+    for (int run = 0; run < kPolicyRuns; ++run) {
+        runs.push_back(shownOnThePage(policy).milliseconds);
+    }
+    const auto middle = runs.begin() + runs.size() / 2;
+    std::nth_element(runs.begin(), middle, runs.end());
+    return *middle;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
-    std::vector<halvane::ui::testing::CostlyBody> rows = halvane::ui::testing::costlyBodies();
+    const QString policy = testing::withWordsAfter(longPolicy());
+    const double policyTime = policyMilliseconds(policy);
+    std::vector<testing::CostlyBody> rows = testing::costlyBodies();
     rows.push_back({"ordinary: a long privacy policy", longPolicy(), false});
     rows.push_back({"ordinary: a table of components", componentTable(), false});
     rows.push_back({"ordinary: a licence's text", licenceText(), false});
-    bool allInTime = true;
-    std::printf("%-42s %10s %8s %12s %12s\n", "body", "size (B)", "cut", "height (px)", "time (ms)");
-    for (const auto& row : rows) {
-        const QString body = halvane::ui::testing::withWordsAfter(row.body);
-        QElapsedTimer timer;
-        timer.start();
-        const halvane::ui::RewrittenArticle article = rewrittenArticle(body);
-        QTextDocument document;
-        QFont font = document.defaultFont();
-        font.setPixelSize(14);
-        document.setDefaultFont(font);
-        document.setHtml(article.markup);
-        document.setTextWidth(kPageWidth);
-        const double height = document.size().height();
-        const qint64 elapsed = timer.elapsed();
-        allInTime = allInTime && elapsed < kMostMilliseconds;
-        std::printf("%-42s %10lld %8s %12.0f %12lld\n", row.name, static_cast<long long>(body.toUtf8().size()),
-                    article.cut ? "cut" : "-", height, static_cast<long long>(elapsed));
+    std::printf("the ordinary long policy: %.1f ms (median of %d runs)\n", policyTime, kPolicyRuns);
+    std::printf("%-42s %10s %5s %12s %10s %10s\n", "body", "size (B)", "cut", "height (px)", "time (ms)", "x policy");
+    bool allWithin = true;
+    for (const testing::CostlyBody& row : rows) {
+        const QString body = testing::withWordsAfter(row.body);
+        const Shown shown = shownOnThePage(body);
+        const double multiple = shown.milliseconds / policyTime;
+        allWithin = allWithin && multiple <= kMostMultiple;
+        std::printf("%-42s %10lld %5s %12.0f %10.1f %10.2f%s\n", row.name, static_cast<long long>(body.toUtf8().size()),
+                    shown.cut ? "cut" : "-", shown.height, shown.milliseconds, multiple,
+                    multiple > kMostMultiple ? "  OVER" : "");
     }
-    std::printf("%s\n", allInTime ? "every body under 1 s" : "SOME BODY TOOK 1 s OR MORE");
-    return allInTime ? 0 : 1;
+    std::printf("%s\n", allWithin ? "every body within 20 x the ordinary long policy"
+                                  : "SOME BODY TOOK MORE THAN 20 x THE ORDINARY LONG POLICY");
+    return allWithin ? 0 : 1;
 }

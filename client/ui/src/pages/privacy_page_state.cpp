@@ -4,8 +4,7 @@
 
 #include "app.hpp"
 #include "l10n/app_localizations.hpp"
-#include "pages/article/article_markup.hpp"
-#include "pages/article/text_runs.hpp"
+#include "pages/article/article_page_markup.hpp"
 #include "models/json.hpp"
 #include "router/app_router.hpp"
 #include "api/api_service.hpp"
@@ -14,10 +13,6 @@
 namespace halvane::ui {
 
 namespace {
-
-// Rules lines and paragraphs sit close together, as in the web site's own article layout.
-const QString kArticleStyle =
-    QStringLiteral("<style>hr { margin-top: 2px; margin-bottom: 2px; } p { margin-bottom: 2px; }</style>");
 
 bool stillShown(const QPointer<PrivacyPageState>& self) { return self && self->isShown(); }
 
@@ -114,13 +109,9 @@ QString PrivacyPageState::bodyHtml() const {
     if (!rewritten_) {
         return QString();
     }
-    if (!rewritten_->cut) {
-        return kArticleStyle + rewritten_->markup;
-    }
     static const AppLocalizations english(QLocale(QLocale::English, QLocale::UnitedStates));
     const AppLocalizations& strings = frame_ ? frame_->localizations() : english;
-    return kArticleStyle + rewritten_->markup + QStringLiteral("<p><i>") + escaped(strings.articleCut(), false) +
-           QStringLiteral("</i></p>");
+    return articlePageMarkup(*rewritten_, strings.articleCut());
 }
 
 QString PrivacyPageState::bodyText() const {
